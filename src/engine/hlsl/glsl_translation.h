@@ -9,21 +9,41 @@
 
 namespace gv::engine {
 
+// How a constant's components are stored: HLSL int, uint and bool are 32-bit integers.
+enum class EShaderConstantType { Float, Integer };
+
 // A global constant: registers are float4 registers counted as Direct3D 9 does (each constant
 // starts a register of its own); Offset and Size place it in the program's CPU constant buffer.
+// Register k of the constant lies in element k / (RegisterCount / Elements) at
+// Offset + element * ElementStride + 16 * (k % (RegisterCount / Elements)) and fills
+// RegisterBytes there (a float fills 4 bytes, a float3 12).
 struct SShaderConstantDesc {
   std::string Name;
   std::int32_t RegisterIndex = 0;
   std::int32_t RegisterCount = 0;
   std::uint32_t Offset = 0;
   std::uint32_t Size = 0;
+  EShaderConstantType Type = EShaderConstantType::Float;
+  std::uint32_t Elements = 1;  // array length, 1 when not an array
+  std::uint32_t ElementStride = 0;
+  std::uint32_t RegisterBytes = 16;
+  std::vector<float> Default;  // the declared initial values, empty when none
+
+  bool operator==(const SShaderConstantDesc& other) const;
+  bool operator!=(const SShaderConstantDesc& other) const { return !(*this == other); }
 };
 
-// A sampler: the texture unit it reads and its name in the GLSL text.
+// A sampler: the texture unit it reads and its name in the GLSL text. The unit is the
+// sampler's register: declaration order, or N for an explicit register(sN), so material
+// texture N reaches register sN.
 struct SShaderSamplerDesc {
   std::string Name;
   std::string GlslName;
   std::int32_t Unit = 0;
+
+  bool operator==(const SShaderSamplerDesc& other) const {
+    return Name == other.Name && GlslName == other.GlslName && Unit == other.Unit;
+  }
 };
 
 struct SShaderConstantTable {
@@ -34,6 +54,10 @@ struct SShaderConstantTable {
 
   const SShaderConstantDesc* findConstant(const std::string& name) const;
   const SShaderSamplerDesc* findSampler(const std::string& name) const;
+
+  // Equal tables place every constant and sampler alike, with the same defaults.
+  bool operator==(const SShaderConstantTable& other) const;
+  bool operator!=(const SShaderConstantTable& other) const { return !(*this == other); }
 };
 
 struct STranslatedShader {
@@ -46,8 +70,10 @@ struct STranslatedShader {
 bool translateToGLSL(const ShaderCode& code, bool isVertex, STranslatedShader& out,
                      std::string* errors);
 
-// Pixel inputs that the vertex program never writes are read as zero instead: Direct3D 9
-// accepts such a pair, OpenGL refuses to link it.
+// Fits the pixel program's inputs to the vertex program's outputs, which Direct3D 9 does by
+// itself and OpenGL refuses to link without: an input the vertex program never writes reads
+// zero; an input of another size than the output (float2 read from a float4 written) is
+// declared as written and read with the components it needs, missing ones from (0, 0, 0, 1).
 void matchInterpolators(const std::string& vertexGlsl, std::string& pixelGlsl);
 
 }  // namespace gv::engine
