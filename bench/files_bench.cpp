@@ -1,6 +1,6 @@
 // Reading through the file-access layer against reading the same file with stdio directly.
 #include "baseline.h"
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/files/files.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"

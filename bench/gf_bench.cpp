@@ -1,6 +1,6 @@
 // Loading GF files against reading the same file into memory, and evaluating keyframe
 // channels against interpolating plain float arrays.
-#include "app/log/log.h"
+#include "core/log.h"
 #include "baseline.h"
 #include "resources/files/files.h"
 #include "scene/gf.h"

@@ -3,7 +3,7 @@
 // directly in the same run. Speeds are wall-clock; the ratios compare the thread's CPU time,
 // which other processes on a busy machine do not disturb.
 #include "baseline.h"
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/files/files.h"
 #include "resources/package/loaded_package.h"
 #include "resources/package/package.h"

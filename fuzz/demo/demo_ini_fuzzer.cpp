@@ -1,6 +1,6 @@
 // Demo description files come from anywhere: whatever the bytes, reading one must keep
 // every text and count within the demo record's limits.
-#include "app/log/log.h"
+#include "core/log.h"
 #include "demo/demo.h"
 
 #include <cstdio>

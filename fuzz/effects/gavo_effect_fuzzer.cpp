@@ -3,7 +3,7 @@
 #include "effects/defs/gavo_effect_loader.h"
 #include "effects/defs/pass_interpretation.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "app/entry.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"
 #include "resources/container/appended_container.h"

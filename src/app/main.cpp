@@ -1,5 +1,5 @@
 // The gavo executable: the entry point with every run mode this build has.
-#include "app/context/settings.h"
+#include "context/settings.h"
 #include "app/entry.h"
 #include "app/package_modes.h"
 #include "script/script.h"

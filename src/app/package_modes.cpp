@@ -1,6 +1,6 @@
 #include "app/package_modes.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "demo/demo.h"
 #include "resources/files/files.h"
 #include "resources/package/loaded_package.h"

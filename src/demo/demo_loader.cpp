@@ -1,7 +1,7 @@
 // Loading what a demo names, in a fixed order: scenes, part timing, music, camera shaders.
 #include "demo/demo.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/files/files.h"
 
 #include <algorithm>

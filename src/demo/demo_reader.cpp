@@ -1,7 +1,7 @@
 // Reading a demo description into the demo record.
 #include "demo/demo.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/files/files.h"
 
 #include <cstdarg>

@@ -1,7 +1,7 @@
 #include "demo/engine_demo_services.h"
 
-#include "app/log/log.h"
-#include "script/music/music.h"
+#include "core/log.h"
+#include "entities/music.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "scene/gf.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/files/files.h"
 #include "scene/gf_document.h"
 

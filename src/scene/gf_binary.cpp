@@ -1,6 +1,6 @@
 // The binary form: an IFF-style FORM of big-endian chunks, used in place. Names and texts
 // are read where they lie; numeric words are swapped to host order where they lie.
-#include "app/log/log.h"
+#include "core/log.h"
 #include "scene/gf_document.h"
 
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "scene/gf_channel.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 
 #include <cmath>
 

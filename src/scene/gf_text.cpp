@@ -1,7 +1,7 @@
 // The text form: one node, value, array item or brace per line. Names and texts are copied
 // into one block of characters and numbers into one block of words, both sized from the file
 // up front so that nothing moves while the tree points into them.
-#include "app/log/log.h"
+#include "core/log.h"
 #include "scene/gf_document.h"
 #include "scene/gf_numbers.h"
 

@@ -1,7 +1,7 @@
 #include "script/command.h"
 
-#include "app/context/engine.h"
-#include "app/log/log.h"
+#include "context/engine.h"
+#include "core/log.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Engine commands: Setup, Term, IsSetup, and the commands the library lists but that do
 // nothing or are not implemented.
-#include "app/context/engine.h"
+#include "context/engine.h"
 #include "script/command.h"
 
 namespace gv::script {

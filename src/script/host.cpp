@@ -1,6 +1,7 @@
 #include "script/script.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
+#include "entities/entity_tables.h"
 #include "platform/process.h"
 #include "resources/files/files.h"
 #include "script/command.h"
@@ -78,6 +79,7 @@ int loadChunk(lua_State* L, const std::string& path, bool fromEngineFiles, bool&
 }  // namespace
 
 lua_State* gvNewScriptState() {
+  gvRegisterEntityTables();  // Setup starts the engine with every family's table
   lua_State* L = luaL_newstate();
   if (!L) return nullptr;
   luaL_openlibs(L);

@@ -1,6 +1,6 @@
 // Input commands: keyboard, mouse and joystick, read from the engine's input record.
-#include "app/context/engine.h"
-#include "app/context/input.h"
+#include "context/engine.h"
+#include "context/input.h"
 #include "engine/window.h"
 #include "script/command.h"
 

@@ -1,5 +1,5 @@
 // Light commands. The scene-wide colours come first; the light entities join them.
-#include "app/context/engine.h"
+#include "context/engine.h"
 #include "script/command.h"
 
 namespace gv::script {

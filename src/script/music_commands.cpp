@@ -1,6 +1,6 @@
 // Music commands: music by number, loaded through the file layer (so from a package too).
 #include "script/command.h"
-#include "script/music/music.h"
+#include "entities/music.h"
 
 namespace gv::script {
 namespace {

@@ -1,7 +1,7 @@
 // Window, screen, frame loop, timing and dialog commands.
-#include "app/context/engine.h"
-#include "app/context/settings.h"
-#include "app/log/log.h"
+#include "context/engine.h"
+#include "context/settings.h"
+#include "core/log.h"
 #include "engine/window.h"
 #include "platform/file_dialog.h"
 #include "script/command.h"

@@ -1,6 +1,6 @@
 #include "app/entry.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "platform/message_box.h"
 #include "resources/container/appended_container.h"
 #include "resources/files/files.h"

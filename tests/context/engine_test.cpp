@@ -1,7 +1,7 @@
-#include "app/context/engine.h"
+#include "context/engine.h"
 
-#include "app/context/input.h"
-#include "app/log/log.h"
+#include "context/input.h"
+#include "core/log.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

@@ -1,7 +1,7 @@
-#include "app/context/input.h"
+#include "context/input.h"
 
-#include "app/context/engine.h"
-#include "app/log/log.h"
+#include "context/engine.h"
+#include "core/log.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

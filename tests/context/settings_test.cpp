@@ -1,7 +1,7 @@
-#include "app/context/settings.h"
-#include "app/context/startup_dialog.h"
+#include "context/settings.h"
+#include "context/startup_dialog.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/files/files.h"
 #include "support/temp_dir.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 // Demo files written into a temporary folder, with the message boxes they raise recorded.
-#include "app/log/log.h"
+#include "core/log.h"
 #include "platform/message_box.h"
 #include "resources/files/files.h"
 #include "support/temp_dir.h"

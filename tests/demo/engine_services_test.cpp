@@ -3,7 +3,7 @@
 #include "demo/engine_demo_services.h"
 
 #include "demo_fixture.h"
-#include "script/music/music.h"
+#include "entities/music.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,7 +1,7 @@
 // The engine back end and archive mounting, on Irrlicht's NULL driver.
 #include "resources/files/files.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "platform/message_box.h"
 #include "support/temp_dir.h"
 #include "support/zip_fixture.h"

@@ -2,7 +2,7 @@
 #include "resources/package/loaded_package.h"
 #include "resources/package/package.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "platform/message_box.h"
 #include "resources/container/appended_container.h"
 #include "resources/files/files.h"

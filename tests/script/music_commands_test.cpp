@@ -1,10 +1,10 @@
 // The music commands as scripts call them, on the NULL driver and SDL's dummy audio driver.
 #include "script/script.h"
 
-#include "app/context/engine.h"
-#include "app/log/log.h"
+#include "context/engine.h"
+#include "core/log.h"
 #include "script/command.h"
-#include "script/music/music.h"
+#include "entities/music.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>

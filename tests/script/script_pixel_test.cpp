@@ -2,8 +2,8 @@
 // Without a display that offers OpenGL the tests skip and say why.
 #include "script/script.h"
 
-#include "app/context/engine.h"
-#include "app/log/log.h"
+#include "context/engine.h"
+#include "core/log.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
 

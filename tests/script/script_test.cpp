@@ -1,8 +1,8 @@
 #include "script/script.h"
 
-#include "app/context/engine.h"
-#include "app/context/input.h"
-#include "app/log/log.h"
+#include "context/engine.h"
+#include "context/input.h"
+#include "core/log.h"
 #include "platform/message_box.h"
 #include "resources/files/files.h"
 #include "script/command.h"

@@ -1,7 +1,7 @@
 // gavo-shader compile FILE ENTRY TARGET [NAME=VALUE...] [--glsl] [--cache DIR]: compiles one
 // HLSL program as the engine does (includes, macros, compiled-shader cache) and prints the
 // compiler's message, or the program's constant table (and the GLSL text given to OpenGL).
-#include "app/log/log.h"
+#include "core/log.h"
 #include "effects/shaders/gpu_programming_services.h"
 #include "effects/shaders/shader_cache.h"
 #include "engine/hlsl/glsl_translation.h"

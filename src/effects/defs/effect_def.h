@@ -9,6 +9,8 @@
 #include <irrString.h>
 #include <matrix4.h>
 
+#include "core/shader_macro.h"
+
 namespace gv {
 
 using irr::f32;
@@ -137,21 +139,6 @@ struct STechnique : SRecord {
   stringc Name;
   Array<SPass> Passes;
   Array<SParameter> Annotations;
-};
-
-// A compile macro as the definitions and the shader compiler exchange it.
-struct SShaderMacro {
-  stringc Name;
-  stringc Definition;  // empty when none
-  bool operator==(const SShaderMacro& other) const {
-    return Name == other.Name && Definition == other.Definition;
-  }
-};
-// The compiler's macro list layout: Definition null when the macro has no value; a list
-// ends with an entry whose Name is null.
-struct CGvMacro {
-  const char* Name;
-  const char* Definition;
 };
 
 // Out records of the info operations. Text pointers point into the definition.

@@ -1,6 +1,6 @@
 #include "effects/defs/gavo_effect_loader.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "effects/defs/gavo_vocabulary.h"
 #include "resources/files/files.h"
 

@@ -1,6 +1,6 @@
 #include "effects/defs/pass_interpretation.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "effects/defs/render_states.h"
 #include "resources/files/files.h"
 

@@ -7,7 +7,7 @@
 #include <set>
 #include <tuple>
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "effects/shaders/engine_file.h"
 #include "effects/shaders/shader_cache.h"
 #include "effects/shaders/shader_include_callback.h"

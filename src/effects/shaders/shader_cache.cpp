@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "effects/shaders/engine_file.h"
 #include "engine/hlsl/glsl_translation.h"
 #include "engine/hlsl/shader_cache_name.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "effects/shaders/engine_file.h"
 
 namespace gv {

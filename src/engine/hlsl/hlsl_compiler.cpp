@@ -10,7 +10,7 @@
 #include <deque>
 #include <mutex>
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "engine/hlsl/global_defaults.h"
 
 namespace gv::engine {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "effects/defs/effect_def.h"
+#include "core/shader_macro.h"
 
 namespace gv::engine {
 

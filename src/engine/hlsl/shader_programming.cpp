@@ -6,7 +6,7 @@
 
 #include <map>
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "engine/hlsl/constant_buffer.h"
 
 namespace gv::engine {

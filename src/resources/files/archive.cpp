@@ -1,7 +1,7 @@
 // Mounting a packaged demo's ZIP archive into the engine's file system.
 #include "resources/files/backends.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 
 #include <irrlicht.h>
 #include <limits>

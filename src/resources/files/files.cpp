@@ -1,6 +1,6 @@
 #include "resources/files/backends.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 
 #include <cstring>
 

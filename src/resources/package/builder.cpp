@@ -2,7 +2,7 @@
 // beside the copy.
 #include "resources/package/package.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/container/appended_container.h"
 #include "resources/files/files.h"
 #include "resources/package/archive_writer.h"

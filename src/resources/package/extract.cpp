@@ -1,7 +1,7 @@
 // Unpacking a packaged scene: its LightWave sources and its images, for an artist who lost them.
 #include "resources/package/loaded_package.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/container/appended_container.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "resources/package/loaded_package.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/container/appended_container.h"
 #include "resources/files/files.h"
 #include "resources/package/package.h"

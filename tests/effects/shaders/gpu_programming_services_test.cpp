@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "fake_shader_programming.h"
 #include "support/temp_dir.h"
 

@@ -9,7 +9,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "effects/shaders/gpu_programming_services.h"
 #include "engine/hlsl/shader_cache_name.h"
 #include "fake_shader_programming.h"

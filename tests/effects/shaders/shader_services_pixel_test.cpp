@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "effects/shaders/shader_cache.h"
 #include "support/gl_frame.h"
 #include "support/temp_dir.h"

@@ -6,7 +6,7 @@
 
 #include <functional>
 
-#include "app/log/log.h"
+#include "core/log.h"
 
 namespace gv::engine {
 namespace {

@@ -2,8 +2,8 @@
 // The engine context: the one running engine of the process (device, window, camera, engine
 // manager, entity tables, render settings), its start and stop, and the frame. Main thread
 // only.
-#include "app/context/manager.h"
-#include "script/id_table/id_table.h"
+#include "context/manager.h"
+#include "context/id_table.h"
 
 #include <irrlicht.h>
 
@@ -94,6 +94,18 @@ struct SGvEngineFlags {
   bool renderedTextures = false;   // a frame was rendered into a texture
   bool advancedRenderer = false;   // the light pre-pass path is in use
 };
+
+// Tables that entity operations above the engine context keep beside the eight (the music
+// table). Each family registers its pair once; every engine start creates them, in the order
+// registered, after the eight tables exist (a failure is reported with `failure` and stops the
+// start), and every stop destroys them in reverse order while the device still exists.
+struct SGvEngineTableHooks {
+  int (*create)() = nullptr;
+  void (*destroy)() = nullptr;
+  const char* failure = "";
+};
+// Registering the same pair again changes nothing.
+void gvRegisterEngineTables(const SGvEngineTableHooks& hooks);
 
 // Environment switch: with GAVO_NULL_DRIVER set the engine runs on Irrlicht's NULL driver,
 // without a window or display (tests, headless machines).

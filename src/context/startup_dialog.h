@@ -1,7 +1,7 @@
 #pragma once
 // The start-up dialog's state, apart from its window: the mode list, the selection, the
 // full-screen choice and what Start hands over.
-#include "app/context/settings.h"
+#include "context/settings.h"
 
 class StartupDialogState {
  public:

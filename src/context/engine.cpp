@@ -1,25 +1,27 @@
-#include "app/context/engine.h"
+#include "context/engine.h"
 
-#include "app/context/input.h"
-#include "app/log/log.h"
+#include "context/input.h"
+#include "core/log.h"
 #include "effects/shaders/shader_cache.h"
 #include "engine/device.h"
 #include "engine/presented_frame.h"
 #include "engine/window.h"
 #include "platform/process.h"
 #include "resources/files/files.h"
-#include "script/music/music.h"
 
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <thread>
+#include <vector>
 
 namespace {
 
 SGvEngine engine;
 SGvEngineFlags flags;
+std::vector<SGvEngineTableHooks> tableHooks;
+std::size_t tablesCreated = 0;  // how many of tableHooks the running engine created
 gv::engine::PresentedFrame presentedFrame;
 
 const char* const kTableFailures[EGV_ENTITY_TABLE_COUNT] = {
@@ -173,6 +175,12 @@ void renderFrameToScreen() {
 
 }  // namespace
 
+void gvRegisterEngineTables(const SGvEngineTableHooks& hooks) {
+  for (const SGvEngineTableHooks& known : tableHooks)
+    if (known.create == hooks.create && known.destroy == hooks.destroy) return;
+  tableHooks.push_back(hooks);
+}
+
 SGvEngine& gvEngine() { return engine; }
 CGvManager* gvManager() { return engine.manager.get(); }
 SGvEngineFlags& gvEngineFlags() { return flags; }
@@ -222,10 +230,13 @@ int gvEngineStart(const SGvSetupParams& params) {
   engine.backdrop = irr::video::SColor(0);
   if (isSet(p.hideMouse) && p.hideMouse != 0) engine.device->getCursorControl()->setVisible(false);
   gvSetCameraRange(p.cameraNear, p.cameraFar);
-  if (gv::createMusicTable() != 0) {
-    gvLogErrorIdBox(-1, "Failed to setup music replay");
-    gvEngineStop();
-    return -1;
+  for (const SGvEngineTableHooks& hooks : tableHooks) {
+    if (hooks.create() != 0) {
+      gvLogErrorIdBox(-1, "%s", hooks.failure);
+      gvEngineStop();
+      return -1;
+    }
+    ++tablesCreated;
   }
   engine.ready = 1;
   return 0;
@@ -233,7 +244,7 @@ int gvEngineStart(const SGvSetupParams& params) {
 
 void gvEngineStop() {
   if (!engine.device) return;
-  gv::destroyMusicTable();
+  while (tablesCreated > 0) tableHooks[--tablesCreated].destroy();
   releaseDevice();
 }
 

@@ -1,4 +1,4 @@
-#include "app/context/settings.h"
+#include "context/settings.h"
 
 #include "resources/files/files.h"
 

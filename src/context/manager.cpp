@@ -1,4 +1,4 @@
-#include "app/context/manager.h"
+#include "context/manager.h"
 
 CGvManager::CGvManager(irr::IrrlichtDevice* device)
     : gpu_(std::make_unique<gv::CGvGPUProgrammingServices>(device)) {}

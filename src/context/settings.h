@@ -1,8 +1,8 @@
 #pragma once
 // Start-up settings: the settings file "gavo-setup.ini", the start-up dialog and the
 // command-line overrides, resolved into the engine's start parameters.
-#include "app/command_line.h"
-#include "app/context/engine.h"
+#include "core/options.h"
+#include "context/engine.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "script/id_table/id_table.h"
+#include "context/id_table.h"
 
 #include <cstdarg>
 #include <cstdio>

@@ -1,6 +1,6 @@
-#include "app/context/startup_dialog.h"
+#include "context/startup_dialog.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "engine/device.h"
 #include "engine/window.h"
 #include "platform/process.h"

@@ -1,6 +1,6 @@
-#include "app/context/input.h"
+#include "context/input.h"
 
-#include "app/context/engine.h"
+#include "context/engine.h"
 
 bool MyEventReceiver::OnEvent(const irr::SEvent& event) {
   if (!gvEngine().device) return false;

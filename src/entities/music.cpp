@@ -1,9 +1,9 @@
-#include "script/music/music.h"
+#include "entities/music.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "platform/audio/music_player.h"
 #include "resources/files/files.h"
-#include "script/id_table/id_table.h"
+#include "context/id_table.h"
 
 #include <optional>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "app/log/log.h"
+#include "core/log.h"
 
 #include "platform/debug_channel.h"
 #include "platform/message_box.h"

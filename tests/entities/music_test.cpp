@@ -1,8 +1,8 @@
 // Music by number: loading from files and from a mounted package, the operations and their
 // messages.
-#include "script/music/music.h"
+#include "entities/music.h"
 
-#include "app/log/log.h"
+#include "core/log.h"
 #include "resources/files/files.h"
 #include "support/zip_fixture.h"
 
