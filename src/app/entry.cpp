@@ -1,5 +1,7 @@
 #include "app/entry.h"
 
+#include "core/config.h"
+#include "core/environment.h"
 #include "core/log.h"
 #include "platform/file_dialog.h"
 #include "platform/process.h"
@@ -10,8 +12,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr const char* kSettingsFile = "gavo-setup.ini";
 
 const std::vector<gv::platform::FileFilter> kOpenFilters = {
     {"All supported", "*.gscn;*.x;*.demo.ini;*.lua;*.glua"},
@@ -52,7 +52,7 @@ int startEngine(const StartupRecord& record, const CommandLineOptions& options, 
     gvPrint("The engine start is not available in this build");
     return GV_EXIT_STARTUP;
   }
-  EngineStartRequest request{kSettingsFile, record.executableDirectory, options.display,
+  EngineStartRequest request{gv::config::kSettingsFile, record.executableDirectory, options.display,
                              mode == RunMode::DemoPlayer};
   return owners.startEngine(request) == 0 ? GV_EXIT_OK : GV_EXIT_STARTUP;
 }
@@ -128,6 +128,7 @@ int gvRunCommandLine(const StartupRecord& record, const ModeOwners& owners) {
 }
 
 int gvMain(int argc, const char* const* argv, const ModeOwners& owners) {
+  gvApplyEnvironment(gvReadEnvironment());
   StartupRecord record;
   if (!gvSysInit(argc, argv, record)) {
     std::printf("gvSysInit Failed\n");

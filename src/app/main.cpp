@@ -2,9 +2,11 @@
 #include "context/settings.h"
 #include "app/entry.h"
 #include "app/package_modes.h"
+#include "entities/entity_tables.h"
 #include "script/script.h"
 
 int main(int argc, char** argv) {
+  gvRegisterEntityTables();
   ModeOwners owners;  // the mode owners plug in here as their subsystems land
   owners.startEngine = [](const EngineStartRequest& r) {
     return gvSetupFromSettings(r.settingsFile, r.baseDirectory, r.display, r.dialogAllowed);

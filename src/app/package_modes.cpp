@@ -1,5 +1,6 @@
 #include "app/package_modes.h"
 
+#include "core/config.h"
 #include "core/log.h"
 #include "demo/demo.h"
 #include "resources/files/files.h"
@@ -9,8 +10,6 @@
 #include <memory>
 
 namespace {
-
-constexpr const char* kSettingsFile = "gavo-setup.ini";
 
 int buildDemoOrScene(const gv::PackageTarget& target, const std::string& file) {
   if (file.find(".gscn") != std::string::npos) return gv::buildScenePackage(target, file);
@@ -75,7 +74,7 @@ int gvPlayPackage(const std::string& executablePath, const ModeOwners& owners) {
     gvPrint("The engine start is not available in this build");
     return -1;
   }
-  EngineStartRequest request{kSettingsFile, gv::directoryPart(executablePath), SGvDisplaySettings(), true};
+  EngineStartRequest request{gv::config::kSettingsFile, gv::directoryPart(executablePath), SGvDisplaySettings(), true};
   if (owners.startEngine(request) != 0) return -1;
   int result = playContent(owners);
   if (owners.stopEngine) owners.stopEngine();

@@ -1,12 +1,13 @@
 #include "context/engine.h"
 
 #include "context/input.h"
+#include "core/config.h"
+#include "core/environment.h"
 #include "core/log.h"
 #include "effects/shaders/shader_cache.h"
 #include "engine/device.h"
 #include "engine/presented_frame.h"
 #include "engine/window.h"
-#include "platform/process.h"
 #include "resources/files/files.h"
 
 #include <chrono>
@@ -36,10 +37,6 @@ s32 orDefault(s32 value, s32 fallback) { return isSet(value) ? value : fallback;
 // Switches that are on unless explicitly 0.
 s32 onUnlessZero(s32 value) { return value == 0 ? 0 : 1; }
 
-irr::video::E_DRIVER_TYPE driverType() {
-  return gv::platform::environmentFlag(kNullDriverVariable) ? irr::video::EDT_NULL : irr::video::EDT_OPENGL;
-}
-
 void hideEngineWindow() { gv::engine::hideWindow(engine.driver); }
 void showEngineWindow() { gv::engine::showWindow(engine.driver); }
 
@@ -49,13 +46,13 @@ void showEngineWindow() { gv::engine::showWindow(engine.driver); }
 // that the first run already fills it.
 void setShaderCacheDirectory() {
   if (gv::isArchiveMounted()) {
-    engine.manager->getGPUProgrammingServices()->setCacheDirectory(gv::kShaderCacheDirectory,
+    engine.manager->getGPUProgrammingServices()->setCacheDirectory(gv::config::kShaderCacheDirectory,
                                                                    gv::ESCM_READ);
     return;
   }
   std::string directory = gv::baseDirectory();
   if (!directory.empty() && directory.back() != '/') directory += '/';
-  directory += gv::kShaderCacheDirectory;
+  directory += gv::config::kShaderCacheDirectory;
   std::error_code ignored;  // a read-only installation simply has no cache
   std::filesystem::create_directory(directory, ignored);
   engine.manager->getGPUProgrammingServices()->setCacheDirectory(
@@ -196,13 +193,14 @@ SGvSetupParams gvResolvedSetupParams(const SGvSetupParams& params) {
   p.antialias = onUnlessZero(p.antialias);
   p.lightPrePass = onUnlessZero(p.lightPrePass);
   p.stereo = orDefault(p.stereo, 0);
+  p.nullDriver = orDefault(p.nullDriver, gvEnvironment().nullDriver ? 1 : 0);
   return p;
 }
 
 irr::SIrrlichtCreationParameters gvDeviceParameters(const SGvSetupParams& p) {
   irr::SIrrlichtCreationParameters c;
   c.DeviceType = irr::EIDT_BEST;
-  c.DriverType = driverType();
+  c.DriverType = p.nullDriver == 1 ? irr::video::EDT_NULL : irr::video::EDT_OPENGL;
   c.WindowSize = irr::core::dimension2d<irr::u32>(static_cast<irr::u32>(p.width), static_cast<irr::u32>(p.height));
   c.Bits = static_cast<irr::u8>(p.colourDepth);
   c.ZBufferBits = 16;

@@ -33,6 +33,7 @@ struct SGvSetupParams {
   s32 hideMouse = -1;      // shown; nonzero hides the cursor
   s32 shaders = -1;
   s32 stereo = -1;         // 0
+  s32 nullDriver = -1;     // as the environment says; 1: Irrlicht's NULL driver, no window
 };
 
 // What scenes and script commands ask of the renderer; it copies the block every frame.
@@ -106,10 +107,6 @@ struct SGvEngineTableHooks {
 };
 // Registering the same pair again changes nothing.
 void gvRegisterEngineTables(const SGvEngineTableHooks& hooks);
-
-// Environment switch: with GAVO_NULL_DRIVER set the engine runs on Irrlicht's NULL driver,
-// without a window or display (tests, headless machines).
-constexpr const char* kNullDriverVariable = "GAVO_NULL_DRIVER";
 
 // Stops a running engine, then starts one. 0, or -1 after "Setup failed: %s" was reported.
 int gvEngineStart(const SGvSetupParams& params);

@@ -1,42 +1,13 @@
 #include "context/settings.h"
 
+#include "core/ini.h"
 #include "resources/files/files.h"
-
-#include <iniparser.h>
 
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
-
-// iniparser prints its parse errors; an unreadable settings file simply counts as absent.
-int silentIniErrors(const char*, ...) { return 0; }
-
-// iniparser reads only named files; the settings may come from a package, so the bytes are
-// handed over through an anonymous in-memory file.
-dictionary* loadIni(const std::vector<std::uint8_t>& bytes) {
-  int fd = memfd_create("gavo-setup.ini", MFD_CLOEXEC);
-  if (fd < 0) return nullptr;
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + written, bytes.size() - written);
-    if (n <= 0) break;
-    written += static_cast<std::size_t>(n);
-  }
-  dictionary* ini = nullptr;
-  if (written == bytes.size()) {
-    char path[64];
-    std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
-    iniparser_set_error_callback(silentIniErrors);
-    ini = iniparser_load(path);
-    iniparser_set_error_callback(nullptr);
-  }
-  close(fd);
-  return ini;
-}
 
 // "1", "yes" and "y" (any case) ask for a window, and so does no value at all.
 s32 windowedValue(const char* text) {
@@ -44,8 +15,8 @@ s32 windowedValue(const char* text) {
   return std::strcmp(text, "1") == 0 || strcasecmp(text, "yes") == 0 || strcasecmp(text, "y") == 0;
 }
 
-void readIntegers(dictionary* ini, const char* key, std::initializer_list<s32*> targets) {
-  const char* text = iniparser_getstring(ini, key, nullptr);
+void readIntegers(const gv::IniDocument& ini, const char* key, std::initializer_list<s32*> targets) {
+  const char* text = ini.text(key, nullptr);
   if (!text) return;
   int values[3];
   int count = std::sscanf(text, "%i %i %i", &values[0], &values[1], &values[2]);
@@ -56,19 +27,19 @@ void readIntegers(dictionary* ini, const char* key, std::initializer_list<s32*> 
   }
 }
 
-void readSetupSection(dictionary* ini, SGvSettings& s) {
+void readSetupSection(const gv::IniDocument& ini, SGvSettings& s) {
   SGvDisplaySettings& d = s.display;
   readIntegers(ini, "setup:display", {&d.width, &d.height, &d.colourDepth});
-  d.windowed = windowedValue(iniparser_getstring(ini, "setup:windowed", nullptr));
+  d.windowed = windowedValue(ini.text("setup:windowed", nullptr));
   readIntegers(ini, "setup:windowpos", {&d.windowX, &d.windowY});
-  d.vsync = iniparser_getint(ini, "setup:vsync", -1);
-  s.hideMouse = iniparser_getint(ini, "setup:hide_mouse", -1);
-  d.framesPerSecond = iniparser_getint(ini, "setup:fps", -1);
-  d.antialias = iniparser_getint(ini, "setup:antialias", -1);
-  s.lightPrePass = iniparser_getint(ini, "setup:lightprepass", -1);
-  d.shaders = iniparser_getint(ini, "setup:shaders", -1);
-  d.stereo = iniparser_getint(ini, "setup:stereo", -1);
-  if (const char* range = iniparser_getstring(ini, "setup:camerarange", nullptr)) {
+  d.vsync = ini.integer("setup:vsync", -1);
+  s.hideMouse = ini.integer("setup:hide_mouse", -1);
+  d.framesPerSecond = ini.integer("setup:fps", -1);
+  d.antialias = ini.integer("setup:antialias", -1);
+  s.lightPrePass = ini.integer("setup:lightprepass", -1);
+  d.shaders = ini.integer("setup:shaders", -1);
+  d.stereo = ini.integer("setup:stereo", -1);
+  if (const char* range = ini.text("setup:camerarange", nullptr)) {
     float nearPlane, farPlane;
     if (std::sscanf(range, "%f %f", &nearPlane, &farPlane) == 2) {
       s.cameraNear = nearPlane;
@@ -110,10 +81,9 @@ bool gvReadSettingsFile(const std::string& name, SGvSettings& settings) {
   if (!gv::fileExists(path)) return false;
   std::optional<std::vector<std::uint8_t>> bytes = gv::readWholeFile(path);
   if (!bytes) return false;
-  dictionary* ini = loadIni(*bytes);
+  std::unique_ptr<gv::IniDocument> ini = gv::IniDocument::parse(*bytes);
   if (!ini) return false;
-  readSetupSection(ini, settings);
-  iniparser_freedict(ini);
+  readSetupSection(*ini, settings);
   return true;
 }
 

@@ -1,9 +1,9 @@
 #include "context/startup_dialog.h"
 
+#include "core/environment.h"
 #include "core/log.h"
 #include "engine/device.h"
 #include "engine/window.h"
-#include "platform/process.h"
 
 #include <irrlicht.h>
 
@@ -242,10 +242,7 @@ class StartupDialog final : public IEventReceiver {
   bool confirmed_ = false;
 };
 
-bool someoneCanAnswer() {
-  return gv::platform::hasDisplay() && !gv::platform::environmentFlag("GAVO_NO_BOXES") &&
-         !gv::platform::environmentFlag("CI");
-}
+bool someoneCanAnswer() { return gvEnvironment().interactive(); }
 
 }  // namespace
 

@@ -12,6 +12,12 @@ namespace {
 
 using Text = char[kGvLogTextMax + 1];
 
+void printToStandardOutput(const char* text) {
+  std::fputs(text, stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
 struct LogState {
   std::int32_t threshold = GVLOG_INFO;
   bool boxesEnabled = true;
@@ -22,6 +28,7 @@ struct LogState {
   Text startupError = "";
   Text resourceError = "";
   GvLogWindowHooks windowHooks;
+  GvLogSink sink = printToStandardOutput;
 };
 
 LogState state;
@@ -41,9 +48,7 @@ const char* levelName(std::uint32_t level) {
 
 void printLine(const char* text) {
   gv::platform::writeDebugChannel(text);
-  std::fputs(text, stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
+  state.sink(text);
 }
 
 void showBox(const char* title, const char* text, gv::platform::BoxIcon icon) {
@@ -159,6 +164,12 @@ void gvSetResourceError(const char* format, ...) {
 }
 
 const char* gvResourceError() { return state.resourceError; }
+
+GvLogSink gvLogSetSink(GvLogSink sink) {
+  GvLogSink previous = state.sink;
+  state.sink = sink ? sink : printToStandardOutput;
+  return previous;
+}
 
 void gvLogSetWindowHooks(const GvLogWindowHooks& hooks) { state.windowHooks = hooks; }
 

@@ -41,7 +41,13 @@ std::int32_t gvLogLevel();
 void gvLogDisableBoxes();
 bool gvLogBoxesEnabled();
 
-// Raw line: the text to the debug channel, the text and a line end to standard output.
+// Where printed lines go: each text as the log formats it, without the line end the sink adds.
+// Standard output by default; tools whose standard output carries their own results send the
+// log elsewhere. nullptr restores standard output; the previous sink is returned.
+using GvLogSink = void (*)(const char* text);
+GvLogSink gvLogSetSink(GvLogSink sink);
+
+// Raw line: the text to the debug channel, the text and a line end to the sink.
 // Not subject to the threshold.
 void gvPrint(const char* format, ...) GV_PRINTF_FORMAT(1, 2);
 // A box titled "Gavo", shown whatever the boxes switch says.
@@ -65,5 +71,6 @@ struct GvLogWindowHooks {
 };
 void gvLogSetWindowHooks(const GvLogWindowHooks& hooks);
 
-// Back to the initial state (threshold INFO, boxes on, no last error, empty texts).
+// Back to the initial state (threshold INFO, boxes on, no last error, empty texts, standard
+// output).
 void gvLogReset();

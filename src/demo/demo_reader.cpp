@@ -1,49 +1,24 @@
 // Reading a demo description into the demo record.
 #include "demo/demo.h"
 
+#include "core/ini.h"
 #include "core/log.h"
 #include "resources/files/files.h"
 
-#include <cstdarg>
 #include <cstdlib>
-#include <iniparser.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 namespace {
-
-int silentIniErrors(const char*, ...) { return 0; }
-
-// iniparser reads only named files: the description, which may come from a package, is handed
-// over through an in-memory file. Windows editors start UTF-8 files with a byte-order mark,
-// which iniparser refuses, so it is dropped.
-dictionary* loadIni(const std::vector<std::uint8_t>& bytes) {
-  std::size_t skip = bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
-  int fd = memfd_create("gavo-demo", MFD_CLOEXEC);
-  if (fd < 0) return nullptr;
-  bool written = write(fd, bytes.data() + skip, bytes.size() - skip) == static_cast<ssize_t>(bytes.size() - skip);
-  dictionary* ini = nullptr;
-  if (written) {
-    iniparser_set_error_callback(silentIniErrors);
-    ini = iniparser_load(("/proc/self/fd/" + std::to_string(fd)).c_str());
-    iniparser_set_error_callback(nullptr);
-  }
-  close(fd);
-  return ini;
-}
 
 // Keys of one section; a text longer than its field makes the whole file unusable, since a cut
 // name would load the wrong file.
 class SectionReader {
  public:
-  SectionReader(dictionary* ini, std::string section) : ini_(ini), section_(std::move(section)) {}
+  SectionReader(const gv::IniDocument& ini, std::string section) : ini_(ini), section_(std::move(section)) {}
 
-  bool has(const std::string& key) const { return iniparser_find_entry(ini_, full(key).c_str()) != 0; }
-  std::int32_t integer(const std::string& key, std::int32_t absent) const {
-    return iniparser_getint(ini_, full(key).c_str(), absent);
-  }
+  bool has(const std::string& key) const { return ini_.has(full(key)); }
+  std::int32_t integer(const std::string& key, std::int32_t absent) const { return ini_.integer(full(key), absent); }
   std::string text(const std::string& key) {
-    std::string value = iniparser_getstring(ini_, full(key).c_str(), "");
+    std::string value = ini_.text(full(key), "");
     if (value.size() > kGvDemoTextMax && ok_) {
       gvLogError("Fail to load the demo: [%s] %s is longer than %zu characters", section_.c_str(), key.c_str(),
                  kGvDemoTextMax);
@@ -55,7 +30,7 @@ class SectionReader {
 
  private:
   std::string full(const std::string& key) const { return section_ + ":" + key; }
-  dictionary* ini_;
+  const gv::IniDocument& ini_;
   std::string section_;
   bool ok_ = true;
 };
@@ -130,9 +105,9 @@ bool readPart(SGvDemoPart& part, SectionReader keys) {
   return keys.ok();
 }
 
-bool readParts(SGvDemo& demo, dictionary* ini) {
-  for (int i = 0, sections = iniparser_getnsec(ini); i < sections; ++i) {
-    std::string name = iniparser_getsecname(ini, i);
+bool readParts(SGvDemo& demo, const gv::IniDocument& ini) {
+  for (int i = 0, sections = ini.sectionCount(); i < sections; ++i) {
+    std::string name = ini.sectionName(i);
     if (name.find("part") == std::string::npos) continue;
     if (demo.parts.size() == kGvDemoMaxParts) {
       gvLogError("Fail to load the demo: more than %d parts", kGvDemoMaxParts);
@@ -151,7 +126,7 @@ bool readParts(SGvDemo& demo, dictionary* ini) {
   return true;
 }
 
-bool readDemo(SGvDemo& demo, dictionary* ini) {
+bool readDemo(SGvDemo& demo, const gv::IniDocument& ini) {
   SectionReader setup(ini, "setup");
   demo.musicDirectory = setup.text("musicdirectory");
   demo.paletteDirectory = setup.text("palettedirectory");
@@ -177,13 +152,12 @@ int gvDemoRead(SGvDemo& demo, const std::string& path) {
     gvLogError("Fail to load %s", path.c_str());
     return -1;
   }
-  dictionary* ini = loadIni(*bytes);
+  std::unique_ptr<gv::IniDocument> ini = gv::IniDocument::parse(*bytes);
   if (!ini) {
     gvLogError("Fail to parse ini");
     return -1;
   }
-  bool read = readDemo(demo, ini);
-  iniparser_freedict(ini);
+  bool read = readDemo(demo, *ini);
   if (!read) demo = SGvDemo();
   return read ? 0 : -1;
 }

@@ -1,13 +1,18 @@
 #include "platform/debug_channel.h"
 
-#include "platform/process.h"
-
 #include <cstdio>
 
 namespace gv::platform {
+namespace {
+
+bool enabled = false;
+
+}  // namespace
+
+void setDebugChannelEnabled(bool on) { enabled = on; }
 
 void writeDebugChannel(const char* text) {
-  if (!environmentFlag("GAVO_DEBUG_CHANNEL")) return;
+  if (!enabled) return;
   std::fputs(text, stderr);
   std::fflush(stderr);
 }

@@ -1,16 +1,12 @@
 #include "platform/message_box.h"
 
-#include "platform/process.h"
-
 #include <SDL.h>
 #include <cstdio>
 
 namespace gv::platform {
 namespace {
 
-bool interactiveBoxesAllowed() {
-  return hasDisplay() && !environmentFlag("CI") && !environmentFlag("GAVO_NO_BOXES");
-}
+bool interactiveBoxes = false;
 
 void printBox(const char* title, const char* text) {
   std::fprintf(stderr, "%s: %s\n", title, text);
@@ -18,7 +14,7 @@ void printBox(const char* title, const char* text) {
 }
 
 void defaultMessageBox(const char* title, const char* text, BoxIcon icon) {
-  if (interactiveBoxesAllowed()) {
+  if (interactiveBoxes) {
     Uint32 flags = icon == BoxIcon::Error ? SDL_MESSAGEBOX_ERROR : SDL_MESSAGEBOX_INFORMATION;
     if (SDL_ShowSimpleMessageBox(flags, title, text, nullptr) == 0) return;
   }
@@ -28,6 +24,8 @@ void defaultMessageBox(const char* title, const char* text, BoxIcon icon) {
 MessageBoxHandler currentHandler = defaultMessageBox;
 
 }  // namespace
+
+void setInteractiveMessageBoxes(bool interactive) { interactiveBoxes = interactive; }
 
 void showMessageBox(const char* title, const char* text, BoxIcon icon) {
   currentHandler(title, text, icon);

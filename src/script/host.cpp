@@ -73,7 +73,9 @@ int loadChunk(lua_State* L, const std::string& path, bool fromEngineFiles, bool&
     unreadable = true;
     return -1;
   }
-  return luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), "mem");
+  // "@name" makes tracebacks name the script as they do for files on disk.
+  std::string chunkName = "@" + path;
+  return luaL_loadbuffer(L, reinterpret_cast<const char*>(bytes->data()), bytes->size(), chunkName.c_str());
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "context/engine.h"
 
 #include "context/input.h"
+#include "core/environment.h"
 #include "core/log.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,16 @@
 
 namespace {
 
+// Start parameters for the NULL driver: no window, no display needed.
+SGvSetupParams headless() {
+  SGvSetupParams p;
+  p.nullDriver = 1;
+  return p;
+}
+
 class EngineTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv(kNullDriverVariable, "1", 1);
     gvLogReset();
     gvLogSetLevel(GVLOG_NONE);
   }
@@ -26,7 +33,7 @@ class EngineTest : public testing::Test {
 };
 
 TEST_F(EngineTest, UnsetParametersTakeTheDefaults) {
-  SGvSetupParams p = gvResolvedSetupParams(SGvSetupParams{});
+  SGvSetupParams p = gvResolvedSetupParams(headless());
   irr::SIrrlichtCreationParameters c = gvDeviceParameters(p);
   EXPECT_EQ(c.WindowSize, irr::core::dimension2d<irr::u32>(640, 480));
   EXPECT_EQ(c.Bits, 32);
@@ -38,6 +45,14 @@ TEST_F(EngineTest, UnsetParametersTakeTheDefaults) {
   EXPECT_EQ(c.DriverType, irr::video::EDT_NULL);
   EXPECT_EQ(c.EventReceiver, &gvEventReceiver());
   EXPECT_EQ(p.stereo, 0);
+
+  // Unless the parameters choose, the environment read at start does.
+  EXPECT_EQ(gvDeviceParameters(gvResolvedSetupParams(SGvSetupParams{})).DriverType, irr::video::EDT_OPENGL);
+  SGvEnvironment environment;
+  environment.nullDriver = true;
+  gvApplyEnvironment(environment);
+  EXPECT_EQ(gvDeviceParameters(gvResolvedSetupParams(SGvSetupParams{})).DriverType, irr::video::EDT_NULL);
+  gvApplyEnvironment(SGvEnvironment{});
 
   struct Case {
     s32 antialias, lightPrePass;
@@ -59,7 +74,7 @@ TEST_F(EngineTest, UnsetParametersTakeTheDefaults) {
 
 TEST_F(EngineTest, StartFillsTheContext) {
   ASSERT_FALSE(gvEngineReady());
-  ASSERT_EQ(gvEngineStart(SGvSetupParams{}), 0);
+  ASSERT_EQ(gvEngineStart(headless()), 0);
   SGvEngine& e = gvEngine();
   EXPECT_TRUE(gvEngineReady());
   EXPECT_EQ(e.screenWidth, 640);
@@ -82,7 +97,7 @@ TEST_F(EngineTest, StartFillsTheContext) {
 // Compiled programs go to "shadersCache" under the base directory, made on the first start.
 TEST_F(EngineTest, StartMakesTheShaderCacheFolder) {
   gv::test::TempDir base;
-  SGvSetupParams p;
+  SGvSetupParams p = headless();
   p.baseDirectory = base.path() + "/";
   const std::string savedBase = gv::baseDirectory();
   ASSERT_EQ(gvEngineStart(p), 0);
@@ -92,7 +107,7 @@ TEST_F(EngineTest, StartMakesTheShaderCacheFolder) {
 }
 
 TEST_F(EngineTest, CameraRangeFallsBackWhenNearEqualsFar) {
-  SGvSetupParams p;
+  SGvSetupParams p = headless();
   p.cameraNear = 5;
   p.cameraFar = 5;
   ASSERT_EQ(gvEngineStart(p), 0);
@@ -104,14 +119,14 @@ TEST_F(EngineTest, CameraRangeFallsBackWhenNearEqualsFar) {
 }
 
 TEST_F(EngineTest, ASecondStartDiscardsEverythingOfTheFirst) {
-  ASSERT_EQ(gvEngineStart(SGvSetupParams{}), 0);
+  ASSERT_EQ(gvEngineStart(headless()), 0);
   int record = 7;
   ASSERT_EQ(gvEngine().tables[EGV_OBJECTS]->add(12, &record), 0);
   gvEngine().backdrop = irr::video::SColor(0xFF112233);
   irr::scene::ISceneNode* node = gvEngine().sceneManager->addEmptySceneNode();
   node->setID(42);
 
-  SGvSetupParams p;
+  SGvSetupParams p = headless();
   p.width = 320;
   ASSERT_EQ(gvEngineStart(p), 0);
   EXPECT_EQ(gvEngine().screenWidth, 320);
@@ -125,10 +140,11 @@ TEST_F(EngineTest, ASecondStartDiscardsEverythingOfTheFirst) {
 }
 
 TEST_F(EngineTest, AFailedStartIsReportedAndLeavesNoEngine) {
-  unsetenv(kNullDriverVariable);
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
-  EXPECT_EQ(gvEngineStart(SGvSetupParams{}), -1);
+  SGvSetupParams openGl;
+  openGl.nullDriver = 0;
+  EXPECT_EQ(gvEngineStart(openGl), -1);
   EXPECT_FALSE(gvEngineReady());
   std::int32_t value = 0;
   ASSERT_NE(gvLogLastError(&value), nullptr);
@@ -137,7 +153,7 @@ TEST_F(EngineTest, AFailedStartIsReportedAndLeavesNoEngine) {
 }
 
 TEST_F(EngineTest, FramesOnTheNullDriver) {
-  ASSERT_EQ(gvEngineStart(SGvSetupParams{}), 0);
+  ASSERT_EQ(gvEngineStart(headless()), 0);
   gvSync();
   EXPECT_FALSE(gvEngineFlags().rendering);
   testing::internal::CaptureStdout();

@@ -1,6 +1,7 @@
 #include "context/input.h"
 
 #include "context/engine.h"
+#include "core/environment.h"
 #include "core/log.h"
 
 #include <gtest/gtest.h>
@@ -39,10 +40,11 @@ irr::SEvent userEvent(irr::s32 code, irr::s32 value) {
 class InputRecordTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv(kNullDriverVariable, "1", 1);
     gvLogReset();
     gvLogSetLevel(GVLOG_NONE);
-    ASSERT_EQ(gvEngineStart(SGvSetupParams{}), 0);
+    SGvSetupParams headless;
+    headless.nullDriver = 1;
+    ASSERT_EQ(gvEngineStart(headless), 0);
   }
   void TearDown() override {
     gvEngineStop();

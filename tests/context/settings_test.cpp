@@ -1,6 +1,7 @@
 #include "context/settings.h"
 #include "context/startup_dialog.h"
 
+#include "core/environment.h"
 #include "core/log.h"
 #include "resources/files/files.h"
 #include "support/temp_dir.h"
@@ -71,6 +72,9 @@ TEST_F(SettingsTest, FileValuesReachTheStartParameters) {
       {"[Setup]\nwindowed=no\n", {-1, -1, -1, 0, -1, -1, -1, -1, -1, -1, -1, 0.1f, 1000.0f}},
       {"[Setup]\nwindowed=y\n", {-1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1, 0.1f, 1000.0f}},
       {"[Setup]\nwindowed=\"yes\"\n", {-1, -1, -1, 1, -1, -1, -1, -1, -1, -1, -1, 0.1f, 1000.0f}},
+      // Editors on Windows start UTF-8 files with a byte-order mark.
+      {"\xEF\xBB\xBF[Setup]\ndisplay=800 600\nwindowed=0\n",
+       {800, 600, -1, 0, -1, -1, -1, -1, -1, -1, -1, 0.1f, 1000.0f}},
       // A file that does not parse counts as absent: not even the window default is taken.
       {"[Setup]\ndisplay=800 600\nthis line is not a key\n",
        {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0.1f, 1000.0f}},
@@ -97,7 +101,7 @@ TEST_F(SettingsTest, AParseErrorPrintsNothing) {
 }
 
 TEST_F(SettingsTest, WithoutAnyoneToAnswerTheDialogIsACancel) {
-  setenv("GAVO_NO_BOXES", "1", 1);
+  gvApplyEnvironment(SGvEnvironment{});  // no display, nobody to answer
   TempDir dir;
   EXPECT_FALSE(gvResolveSettings("gavo-setup.ini", dir.path() + "/", {}, true).has_value());
   EXPECT_EQ(gvSetupFromSettings("gavo-setup.ini", dir.path() + "/", {}, true), -1);

@@ -1,4 +1,6 @@
 #include "core/log.h"
+
+#include "core/environment.h"
 #include "platform/message_box.h"
 
 #include <gtest/gtest.h>
@@ -145,14 +147,31 @@ TEST_F(LogTest, FileProblemBoxNamesTheFileAndTheSystemReason) {
 }
 
 TEST_F(LogTest, PrintAndPlaySyncReachTheDebugChannel) {
-  setenv("GAVO_DEBUG_CHANNEL", "1", 1);
+  SGvEnvironment environment;
+  environment.debugChannel = true;
+  gvApplyEnvironment(environment);
   testing::internal::CaptureStderr();
   gvPrint("Loaded Music %s", "a.mp3");
   gvPlaySyncMarker();
   std::string channel = testing::internal::GetCapturedStderr();
-  unsetenv("GAVO_DEBUG_CHANNEL");
+  gvApplyEnvironment(SGvEnvironment{});
   EXPECT_EQ(channel, "Loaded Music a.mp3PLAYSYNC");
   EXPECT_EQ(takeStdout(), "Loaded Music a.mp3\n");
+}
+
+std::vector<std::string> sunk;
+void recordLine(const char* text) { sunk.push_back(text); }
+
+TEST_F(LogTest, ASinkTakesEveryPrintedLineUntilStandardOutputIsRestored) {
+  sunk.clear();
+  EXPECT_NE(gvLogSetSink(recordLine), nullptr);
+  gvLog(GVLOG_WARN, "shader %s not found", "glow.fx");
+  gvLog(GVLOG_DEBUG, "below the threshold");
+  gvPrint("frame %d", 12);
+  EXPECT_EQ(gvLogSetSink(nullptr), &recordLine);
+  gvPrint("back on standard output");
+  EXPECT_EQ(sunk, (std::vector<std::string>{"WARN : shader glow.fx not found\n", "frame 12"}));
+  EXPECT_EQ(takeStdout(), "back on standard output\n");
 }
 
 TEST_F(LogTest, StartupAndResourceErrorTextsAreKeptApart) {

@@ -39,37 +39,20 @@ TEST(Process, ExecutablePathIsTheRunningTestBinary) {
   EXPECT_NE(path.find("platform_test"), std::string::npos);
 }
 
-TEST(MessageBox, WithoutAPersonToAnswerTheBoxGoesToStandardError) {
-  struct Case {
-    const char* display;
-    const char* noBoxes;
-    const char* ci;
-  } cases[] = {
-      {nullptr, nullptr, nullptr},  // no display at all
-      {":77", "1", nullptr},        // a display, but boxes switched off
-      {":77", nullptr, "true"},     // a display in CI
-  };
-  for (const Case& c : cases) {
-    ScopedEnv env;
-    env.set("DISPLAY", c.display);
-    env.set("WAYLAND_DISPLAY", nullptr);
-    env.set("GAVO_NO_BOXES", c.noBoxes);
-    env.set("CI", c.ci);
-    testing::internal::CaptureStderr();
-    platform::showMessageBox("Gavo", "Failed to load scene", platform::BoxIcon::Error);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Gavo: Failed to load scene\n");
-  }
+TEST(MessageBox, UnlessThePlatformIsToldSomeoneCanAnswerTheBoxGoesToStandardError) {
+  testing::internal::CaptureStderr();
+  platform::showMessageBox("Gavo", "Failed to load scene", platform::BoxIcon::Error);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "Gavo: Failed to load scene\n");
 }
 
 TEST(DebugChannel, DroppedUnlessSwitchedOnThenWrittenVerbatim) {
-  ScopedEnv env;
-  env.set("GAVO_DEBUG_CHANNEL", nullptr);
   testing::internal::CaptureStderr();
   platform::writeDebugChannel("PLAYSYNC");
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-  env.set("GAVO_DEBUG_CHANNEL", "1");
+  platform::setDebugChannelEnabled(true);
   testing::internal::CaptureStderr();
   platform::writeDebugChannel("PLAYSYNC");
+  platform::setDebugChannelEnabled(false);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "PLAYSYNC");
 }
 

@@ -2,6 +2,7 @@
 #include "script/script.h"
 
 #include "context/engine.h"
+#include "core/environment.h"
 #include "core/log.h"
 #include "script/command.h"
 #include "entities/music.h"
@@ -16,7 +17,9 @@ const std::string kTrack = GAVO_SOURCE_DIR "/examples/intro/music/intro.mp3";
 class MusicCommandsTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv(kNullDriverVariable, "1", 1);
+    SGvEnvironment headless;  // Setup starts the engine on the NULL driver
+    headless.nullDriver = true;
+    gvApplyEnvironment(headless);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     gvLogReset();
     gvLogSetLevel(GVLOG_NONE);

@@ -3,6 +3,7 @@
 #include "script/script.h"
 
 #include "context/engine.h"
+#include "core/environment.h"
 #include "core/log.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
@@ -59,7 +60,7 @@ Image readBmp(const std::string& path) {
 class ScriptPixelTest : public testing::Test {
  protected:
   void SetUp() override {
-    unsetenv(kNullDriverVariable);
+    gvApplyEnvironment(SGvEnvironment{});  // OpenGL
     gvLogReset();
     if (!gv::platform::hasDisplay()) GTEST_SKIP() << "no X display: run under xvfb-run (./test does)";
     gvLogSetLevel(GVLOG_NONE);

@@ -2,6 +2,7 @@
 
 #include "context/engine.h"
 #include "context/input.h"
+#include "core/environment.h"
 #include "core/log.h"
 #include "platform/message_box.h"
 #include "resources/files/files.h"
@@ -40,7 +41,9 @@ void recordBox(const char*, const char* text, gv::platform::BoxIcon) { lastBoxTe
 class ScriptTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv(kNullDriverVariable, "1", 1);
+    SGvEnvironment headless;  // Setup starts the engine on the NULL driver
+    headless.nullDriver = true;
+    gvApplyEnvironment(headless);
     gvLogReset();
     gvLogSetLevel(GVLOG_NONE);
     previousBox = gv::platform::setMessageBoxHandler(recordBox);
@@ -171,7 +174,7 @@ TEST_F(ScriptTest, PendingErrorsAreRaisedAgainstTheirArgument) {
 }
 
 TEST_F(ScriptTest, ASetupThatFailsRaisesItsReason) {
-  unsetenv(kNullDriverVariable);
+  gvApplyEnvironment(SGvEnvironment{});
   unsetenv("DISPLAY");
   unsetenv("WAYLAND_DISPLAY");
   EXPECT_EQ(run("gv.Setup()"), "bad argument #-1 to 'Setup' (Setup failed: fails to createDevice)");
@@ -323,7 +326,9 @@ TEST_F(ScriptTest, TimingCommands) {
 class RunScriptTest : public testing::Test {
  protected:
   void SetUp() override {
-    setenv(kNullDriverVariable, "1", 1);
+    SGvEnvironment headless;  // Setup starts the engine on the NULL driver
+    headless.nullDriver = true;
+    gvApplyEnvironment(headless);
     gvLogReset();
   }
   void TearDown() override {
@@ -375,15 +380,19 @@ TEST_F(RunScriptTest, AnErrorPrintsItsMessageAndTracebackAndEndsTheEngine) {
   EXPECT_NE(errors.find("cannot open missing.lua"), std::string::npos) << errors;
 }
 
-TEST_F(RunScriptTest, APackagedScriptIsReadThroughTheFileLayer) {
+TEST_F(RunScriptTest, APackagedScriptIsReadThroughTheFileLayerAndKeepsItsName) {
   dir.write("main.lua", "assert(not gv.IsSetup())");
+  dir.write("broken.lua", "local function inner() error('no scene') end\ninner()\n");
   gv::setDirectory(dir.path());
-  std::string errors;
   testing::internal::CaptureStderr();
   EXPECT_EQ(runScript("main.lua", true), 0);
   EXPECT_EQ(runScript("absent.lua", true), -1);
-  errors = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(errors, "cannot load absent.lua\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "cannot load absent.lua\n");
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(runScript("broken.lua", true), LUA_ERRRUN);
+  std::string errors = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(errors.rfind("broken.lua:1: no scene", 0), 0u) << errors;
+  EXPECT_NE(errors.find("broken.lua:2: in main chunk"), std::string::npos) << errors;
   gv::setDirectory("");
 }
 

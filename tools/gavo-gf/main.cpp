@@ -3,11 +3,10 @@
 //   gavo-gf pack IN OUT    writes the document's binary form to OUT
 //   gavo-gf scene FILE     a summary of the scene the file describes
 // Exit status 0 on success, 1 when a file cannot be read or written, 2 on a usage error.
+#include "core/log.h"
 #include "scene/gf.h"
 #include "scene/gf_write.h"
 #include "scene/scene_desc.h"
-
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -21,33 +20,12 @@ namespace {
 constexpr int kFailed = 1;
 constexpr int kUsage = 2;
 
-// The loader prints its messages on standard output, which carries the tool's own output;
-// while a file loads they go to standard error instead.
-class LoaderMessagesToStderr {
- public:
-  LoaderMessagesToStderr() : saved_(dup(STDOUT_FILENO)) {
-    std::fflush(stdout);
-    dup2(STDERR_FILENO, STDOUT_FILENO);
-  }
-  ~LoaderMessagesToStderr() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-  LoaderMessagesToStderr(const LoaderMessagesToStderr&) = delete;
-  LoaderMessagesToStderr& operator=(const LoaderMessagesToStderr&) = delete;
-
- private:
-  int saved_;
-};
-
 struct DocumentDeleter {
   void operator()(GFDocument* document) const { GF_Free(document); }
 };
 using DocumentPtr = std::unique_ptr<GFDocument, DocumentDeleter>;
 
 DocumentPtr load(const char* path) {
-  LoaderMessagesToStderr redirect;
   DocumentPtr document(GF_Load(path));
   if (!document) std::fprintf(stderr, "gavo-gf: cannot read '%s' as a GF file\n", path);
   return document;
@@ -87,8 +65,7 @@ int pack(const char* in, const char* out) {
 int scene(const char* path) {
   SGvSceneDesc* desc;
   {
-    LoaderMessagesToStderr redirect;
-    desc = gvSceneDescLoad(path);
+      desc = gvSceneDescLoad(path);
   }
   if (!desc) {
     std::fprintf(stderr, "gavo-gf: cannot read the scene in '%s': %s\n", path, gvSceneDescError());
@@ -120,9 +97,16 @@ int usage() {
   return kUsage;
 }
 
+// Standard output carries the tool's results: the loaders' messages go to standard error.
+void logToStandardError(const char* text) {
+  std::fputs(text, stderr);
+  std::fputc('\n', stderr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  gvLogSetSink(logToStandardError);
   std::string command = argc > 1 ? argv[1] : "";
   if (command == "dump" && argc == 3) return dump(argv[2]);
   if (command == "pack" && argc == 4) return pack(argv[2], argv[3]);

@@ -94,9 +94,8 @@ bool isArchiveMounted();
 // Forgets the remembered archive (the packaged run that owned its memory has ended).
 void forgetArchive();
 
-// Data files: shaders and textures searched in fixed folders under the base directory.
-extern const char* const kDataDirectories[7];
-constexpr const char* kShaderCacheDirectory = "shadersCache";
+// Data files: shaders and textures searched in the data folders (core/config.h) under the
+// current directory, then under the base directory.
 void setBaseDirectory(const std::string& path);
 const std::string& baseDirectory();
 std::string findDataFile(const std::string& name);

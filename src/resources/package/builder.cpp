@@ -2,6 +2,7 @@
 // beside the copy.
 #include "resources/package/package.h"
 
+#include "core/config.h"
 #include "core/log.h"
 #include "resources/container/appended_container.h"
 #include "resources/files/files.h"
@@ -31,8 +32,6 @@ const Patterns kCompiledShaders = {"*.vso", "*.pso", "*.vso.inf", "*.pso.inf"};
 const Patterns kCameraShaders = {"*.fx", "*.hlsl", "*.h"};
 const Patterns kSceneMeshes = {"*.x", "*.gmorph", "*.gmdd", "*.gpnts"};
 const Patterns kLightWaveSources = {"*.lwo", "*.lws"};
-const char* const kShaderDirectories[] = {"shaders",      "shadersPP",    "shadersPP2",        "shadersSURF",
-                                          "shadersSURF2", "shadersSURF2/include", "shadersHV", "shadersHV/include"};
 constexpr std::size_t kCopyChunk = 1 << 20;  // a multiple of 4: chunks scramble like the whole
 
 std::string slashes(std::string path) {
@@ -134,10 +133,14 @@ class PackageBuilder {
   // The engine's own data beside the executable: shader sources and textures, and for a
   // played package the compiled shaders too.
   bool addEngineData(bool compiledShaders) {
-    if (compiledShaders && !addGroup(engineDirectory_, kShaderCacheDirectory, kCompiledShaders)) return false;
-    for (const char* directory : kShaderDirectories)
+    if (compiledShaders && !addGroup(engineDirectory_, config::kShaderCacheDirectory, kCompiledShaders)) return false;
+    for (const char* directory : config::kDataDirectories) {
+      bool textures = std::strcmp(directory, config::kTextureDirectory) == 0;
+      if (!addGroup(engineDirectory_, directory, textures ? kImages : kShaderSources)) return false;
+    }
+    for (const char* directory : config::kShaderIncludeDirectories)
       if (!addGroup(engineDirectory_, directory, kShaderSources)) return false;
-    return addGroup(engineDirectory_, "textures", kImages);
+    return true;
   }
 
   int finish() {
