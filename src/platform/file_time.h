@@ -8,4 +8,7 @@ namespace gv::platform {
 // Seconds since the epoch of the file's last modification; false when it cannot be read.
 bool fileModificationTime(const std::string& path, std::int64_t& seconds);
 
+// The same in nanoseconds, for telling apart saves within one second.
+bool fileModificationTimeNs(const std::string& path, std::int64_t& nanoseconds);
+
 }  // namespace gv::platform
