@@ -95,10 +95,18 @@ std::vector<std::uint32_t> windowIcon(int size) {
   return pixels;
 }
 
+// The one camera, driven by the ride animator from the stored pose until a viewer flies it.
 bool addCamera() {
   engine.camera = engine.sceneManager->addCameraSceneNode(nullptr, irr::core::vector3df(0, 0, 0),
                                                           irr::core::vector3df(0, 0, 100), -1, true);
-  return engine.camera != nullptr;
+  if (!engine.camera) return false;
+  auto* animator = new gv::CGvSceneNodeAnimatorCamera(engine.device, engine.device->getCursorControl(),
+                                                      100.0f, 0.01f, 0.0f, nullptr, 0, false, false);
+  engine.camera->addAnimator(animator);
+  animator->drop();
+  animator->setMode(gv::EGV_CAMERA_POSE_ANGLES);
+  engine.rideAnimator = animator;
+  return true;
 }
 
 // Every step after the device exists; -1 with the start-up error text set.

@@ -4,6 +4,7 @@
 // only.
 #include "context/manager.h"
 #include "context/id_table.h"
+#include "scenegraph/ride_camera.h"
 
 #include <irrlicht.h>
 
@@ -73,6 +74,8 @@ struct SGvEngine {
   irr::gui::IGUIFont* builtInFont = nullptr;
   irr::gui::IGUIInOutFader* fader = nullptr;
   irr::scene::ICameraSceneNode* camera = nullptr;
+  // The camera's one animator (the camera holds the reference): pose playback or flight.
+  gv::IGvSceneNodeAnimatorCamera* rideAnimator = nullptr;
   std::unique_ptr<CGvManager> manager;
   s32 screenWidth = 0;
   s32 screenHeight = 0;
