@@ -8,11 +8,13 @@
 #include <memory>
 
 #include "effects/shaders/gpu_programming_services.h"
+#include "engine/video_driver_ext.h"
 
 class IGvManager {
  public:
   virtual ~IGvManager() = default;
   virtual gv::IGvGPUProgrammingServices* getGPUProgrammingServices() = 0;
+  virtual gv::IGvVideoDriverExt* getVideoDriverExt() = 0;
   // The driver is about to reset its device; resources living on the device must let go.
   virtual void onDeviceReset(void* argument) = 0;
 };
@@ -21,8 +23,10 @@ class CGvManager final : public IGvManager {
  public:
   explicit CGvManager(irr::IrrlichtDevice* device);
   gv::IGvGPUProgrammingServices* getGPUProgrammingServices() override { return gpu_.get(); }
+  gv::IGvVideoDriverExt* getVideoDriverExt() override { return driverExt_.get(); }
   void onDeviceReset(void* argument) override;
 
  private:
   std::unique_ptr<gv::CGvGPUProgrammingServices> gpu_;
+  std::unique_ptr<gv::IGvVideoDriverExt> driverExt_;
 };

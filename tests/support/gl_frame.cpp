@@ -14,6 +14,7 @@ irr::IrrlichtDevice* createOpenGLTestDevice(irr::u32 width, irr::u32 height, std
   irr::SIrrlichtCreationParameters parameters;
   parameters.DriverType = irr::video::EDT_OPENGL;
   parameters.WindowSize = {width, height};
+  parameters.Stencilbuffer = true;  // as the engine asks
   irr::IrrlichtDevice* device = engine::createDevice(parameters);
   if (!device) whyNot = "the display offers no OpenGL window";
   return device;

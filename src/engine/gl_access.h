@@ -1,0 +1,19 @@
+#pragma once
+// What the raw OpenGL sections of the engine layer need of Irrlicht's OpenGL driver: entry
+// points by name and the GL object behind a texture.
+#include <irrlicht.h>
+
+namespace gv::engine {
+
+// The driver's entry point, or null when it has none.
+void* glProcAddress(const char* name);
+
+template <typename Function>
+void loadGl(Function& function, const char* name) {
+  function = reinterpret_cast<Function>(glProcAddress(name));
+}
+
+// The GL texture object of an OpenGL driver's texture; 0 for any other texture or none.
+unsigned glTextureName(irr::video::ITexture* texture);
+
+}  // namespace gv::engine
