@@ -1,4 +1,5 @@
 #include "engine/hlsl/shader_programming.h"
+#include "engine/video_driver_ext.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -189,6 +190,8 @@ class ShaderMaterial final : public IMaterialRenderer, public IMaterialRendererS
       program_->OnSetMaterial(current_, current_, true, services);
       rebind_ = false;
     }
+    // Last, after Irrlicht's blend function and equation for the material.
+    reapplySeparateAlphaBlend();
     return program_->OnRender(services, vertexType);
   }
   void OnUnsetMaterial() override { program_->OnUnsetMaterial(); }
