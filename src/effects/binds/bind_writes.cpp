@@ -1,7 +1,9 @@
 #include "effects/binds/bind_writes.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace gv::binds {
 namespace {
@@ -65,9 +67,55 @@ bool removeTransposeSuffix(std::string_view& semantic) {
   return true;
 }
 
+namespace {
+
+// |determinant| over the product of the rows' lengths: 1 for a rotation, 0 for a flat matrix,
+// whatever the scale. An affine matrix is judged by its 3 x 3 part, so that a far translation
+// does not make it look flat.
+double relativeDeterminant(const irr::core::matrix4& matrix) {
+  const bool affine = matrix(0, 3) == 0 && matrix(1, 3) == 0 && matrix(2, 3) == 0 &&
+                      matrix(3, 3) == 1;
+  const int size = affine ? 3 : 4;
+  double rows[4][4];
+  double lengths = 1;
+  for (int r = 0; r < size; ++r) {
+    double squares = 0;
+    for (int c = 0; c < size; ++c) {
+      rows[r][c] = matrix(r, c);
+      squares += rows[r][c] * rows[r][c];
+    }
+    if (squares == 0) return 0;
+    lengths *= std::sqrt(squares);
+  }
+  double determinant = 1;
+  for (int c = 0; c < size; ++c) {
+    int pivot = c;
+    for (int r = c + 1; r < size; ++r)
+      if (std::fabs(rows[r][c]) > std::fabs(rows[pivot][c])) pivot = r;
+    if (rows[pivot][c] == 0) return 0;
+    if (pivot != c) {
+      std::swap(rows[pivot], rows[c]);
+      determinant = -determinant;
+    }
+    determinant *= rows[c][c];
+    for (int r = c + 1; r < size; ++r) {
+      const double factor = rows[r][c] / rows[c][c];
+      for (int k = c; k < size; ++k) rows[r][k] -= factor * rows[c][k];
+    }
+  }
+  return std::fabs(determinant) / lengths;
+}
+
+// Below this a matrix counts as flat: Irrlicht inverts anything whose determinant is not
+// exactly 0, and the rounding of a product of a flat matrix gives values near 1e8.
+constexpr double kFlatRelativeDeterminant = 1e-6;
+
+}  // namespace
+
 irr::core::matrix4 inverseOrSame(const irr::core::matrix4& matrix) {
-  irr::core::matrix4 inverse(matrix);
-  inverse.makeInverse();  // leaves the matrix as it was when it has no inverse
+  irr::core::matrix4 inverse;
+  if (relativeDeterminant(matrix) < kFlatRelativeDeterminant || !matrix.getInverse(inverse))
+    return matrix;
   return inverse;
 }
 
