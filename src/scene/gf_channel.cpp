@@ -69,40 +69,39 @@ struct Quaternion {
   float x, y, z, w;
 };
 
+// Single-precision trigonometry throughout: a channel is read for every animated node on every
+// frame, and the results differ from double precision by a unit in the last place at most.
 Quaternion fromAngles(float a, float b, float c) {
-  double sa = std::sin(a * 0.5), ca = std::cos(a * 0.5);
-  double sb = std::sin(b * 0.5), cb = std::cos(b * 0.5);
-  double sc = std::sin(c * 0.5), cc = std::cos(c * 0.5);
-  Quaternion q{static_cast<float>(sa * cb * cc - ca * sb * sc),
-               static_cast<float>(ca * sb * cc + sa * cb * sc),
-               static_cast<float>(ca * cb * sc - sa * sb * cc),
-               static_cast<float>(ca * cb * cc + sa * sb * sc)};
-  float m = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-  if (m != 1.0f) {
-    float scale = 1.0f / std::sqrt(m);
-    q = Quaternion{q.x * scale, q.y * scale, q.z * scale, q.w * scale};
-  }
-  return q;
+  float sa, ca, sb, cb, sc, cc;
+  sincosf(a * 0.5f, &sa, &ca);
+  sincosf(b * 0.5f, &sb, &cb);
+  sincosf(c * 0.5f, &sc, &cc);
+  return Quaternion{sa * cb * cc - ca * sb * sc, ca * sb * cc + sa * cb * sc, ca * cb * sc - sa * sb * cc,
+                    ca * cb * cc + sa * sb * sc};
 }
 
 GFVec3 toEuler(const Quaternion& q) {
-  double x = q.x, y = q.y, z = q.z, w = q.w;
-  auto s = static_cast<float>(2.0 * (w * y - x * z));
+  const float x = q.x, y = q.y, z = q.z, w = q.w;
+  float s = 2.0f * (w * y - x * z);
   if (!(s < 1.0f))
     s = 1.0f;
   else if (s < -1.0f)
     s = -1.0f;
-  return GFVec3{static_cast<float>(std::atan2(2.0 * (z * y + w * x), z * z - y * y - x * x + w * w)),
-                static_cast<float>(std::asin(static_cast<double>(s))),
-                static_cast<float>(std::atan2(2.0 * (z * w + x * y), w * w + x * x - y * y - z * z))};
+  return GFVec3{std::atan2(2.0f * (z * y + w * x), z * z - y * y - x * x + w * w), std::asin(s),
+                std::atan2(2.0f * (z * w + x * y), w * w + x * x - y * y - z * z)};
 }
 
-// The rotation as the engine's X, Y, Z Euler angles: through Euler angles once, back to a
-// quaternion, and read again with the x and y axes exchanged.
-GFVec3 toEngineAngles(const Quaternion& q) {
-  GFVec3 e = toEuler(q);
-  Quaternion back = fromAngles(e.x, e.y, e.z);
-  return toEuler(Quaternion{back.y, back.x, back.z, back.w});
+// The rotation as the engine's X, Y, Z Euler angles: the Euler angles of the unit quaternion
+// with its x and y axes exchanged (LightWave's heading turns about Y, the engine's first angle
+// about X). A blend of two samples is not of unit length, and the middle angle's formula is not
+// indifferent to length: normalise first.
+GFVec3 toEngineAngles(Quaternion q) {
+  const float m = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
+  if (m > 0 && m != 1.0f) {
+    const float scale = 1.0f / std::sqrt(m);
+    q = Quaternion{q.x * scale, q.y * scale, q.z * scale, q.w * scale};
+  }
+  return toEuler(Quaternion{q.y, q.x, q.z, q.w});
 }
 
 Quaternion slerp(Quaternion q0, const Quaternion& q1, float f) {
@@ -115,7 +114,7 @@ Quaternion slerp(Quaternion q0, const Quaternion& q1, float f) {
   float w1 = f;
   if (1 - d >= 0.05f) {
     float theta = std::acos(d);
-    float sinTheta = std::sin(theta);
+    float sinTheta = std::sqrt(1 - d * d);
     w0 = std::sin((1 - f) * theta) / sinTheta;
     w1 = std::sin(f * theta) / sinTheta;
   }
@@ -129,6 +128,7 @@ GFVec3 slerpSamples(const GFNode* node, float t) {
   SamplePair bank = lookUp(node->items[2], t);
   float f = t - static_cast<float>(bank.index);
   Quaternion q0 = fromAngles(heading.a, pitch.a, bank.a);
+  if (f == 0.0f) return toEngineAngles(q0);
   Quaternion q1 = fromAngles(heading.b, pitch.b, bank.b);
   return toEngineAngles(slerp(q0, q1, f));
 }

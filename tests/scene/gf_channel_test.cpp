@@ -203,5 +203,28 @@ TEST_F(ChannelTest, EulerAnglesDescribeTheHeadingPitchBankRotation) {
   }
 }
 
+void transposedProduct(const Matrix& a, const Matrix& b, Matrix& out) {
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) out[i][j] = a[0][i] * b[0][j] + a[1][i] * b[1][j] + a[2][i] * b[2][j];
+}
+
+TEST_F(ChannelTest, HalfwayBetweenTwoTurnsIsTheMiddleOfTheTurn) {
+  // Samples close enough to be blended linearly, turning about all three axes at once: the
+  // blend, once normalised, is the rotation halfway, so the turn from the first sample to it
+  // equals the turn from it to the second.
+  load("r FP_C [\nDAT 2 0.3 0.45\nDAT 2 0.2 0.35\nDAT 2 0.1 0.2\n]\n");
+  GFVec3 xyz = GF_FP3_Slerp_HPB_To_XYZ(channel("r"), 0.5f);
+  const int lightwave[] = {1, 0, 2}, engine[] = {2, 1, 0};
+  const double first[] = {0.3, 0.2, 0.1}, second[] = {0.45, 0.35, 0.2}, middle[] = {xyz.z, xyz.y, xyz.x};
+  Matrix a, b, m, toMiddle, fromMiddle;
+  compose(lightwave, first, a);
+  compose(lightwave, second, b);
+  compose(engine, middle, m);
+  transposedProduct(a, m, toMiddle);
+  transposedProduct(m, b, fromMiddle);
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_NEAR(toMiddle[row][col], fromMiddle[row][col], 1e-5);
+}
+
 }  // namespace
 }  // namespace gv::test
