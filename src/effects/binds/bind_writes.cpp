@@ -73,8 +73,8 @@ namespace {
 // whatever the scale. An affine matrix is judged by its 3 x 3 part, so that a far translation
 // does not make it look flat.
 double relativeDeterminant(const irr::core::matrix4& matrix) {
-  const bool affine = matrix(0, 3) == 0 && matrix(1, 3) == 0 && matrix(2, 3) == 0 &&
-                      matrix(3, 3) == 1;
+  const bool affine =
+      matrix(0, 3) == 0 && matrix(1, 3) == 0 && matrix(2, 3) == 0 && matrix(3, 3) == 1;
   const int size = affine ? 3 : 4;
   double rows[4][4];
   double lengths = 1;

@@ -1,14 +1,13 @@
 #pragma once
 // The built-in families over the NULL driver, asked the way the effect builder asks them, and
 // drawn through recording services.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <irrlicht.h>
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <string>
 #include <vector>
 

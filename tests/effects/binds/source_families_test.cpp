@@ -68,8 +68,10 @@ TEST_F(BindFixture, LightParamsTakeDirectionalThenPointThenSpotLightsUpToFive) {
     const std::vector<float> light(writes[0].Floats.begin() + 20 * n,
                                    writes[0].Floats.begin() + 20 * (n + 1));
     const bool spot = n >= 3;
-    EXPECT_THAT(light, floatsNear({order[n], 0, 0, 0, order[n], 0, 0, 0, 0, 0, spot ? 1.0f : 0, 0,
-                                   0.25f, 0, 0, 0, spot ? 1.0f : 0, spot ? cosine60 : 0, 0, 0}));
+    EXPECT_THAT(light, floatsNear({order[n], 0, 0, 0, order[n],        0,
+                                   0,        0, 0, 0, spot ? 1.0f : 0, 0,
+                                   0.25f,    0, 0, 0, spot ? 1.0f : 0, spot ? cosine60 : 0,
+                                   0,        0}));
   }
   writes = draw(bind(ESS_PIXEL, EPT_FLOAT4, "LightParams"));
   ASSERT_EQ(writes.size(), 25u);
@@ -253,8 +255,10 @@ TEST_F(SurfaceBindTest, NodeExtensionCubeMapValues) {
   EXPECT_FALSE(constant.Bind->onSetMaterial(material, &noExtension, 0));
   EXPECT_FALSE(constant.Bind->onSetMaterial(material, nullptr, 0));
   ASSERT_EQ(loggedLines().size(), 2u);
-  EXPECT_THAT(loggedLines()[0], HasSubstr("CGvEffectBindNodeExt::onSetMaterial : Missing IGvSceneNodeExt"));
-  EXPECT_THAT(loggedLines()[1], HasSubstr("CGvEffectBindNodeExt::onSetMaterial : Missing matExt->Node"));
+  EXPECT_THAT(loggedLines()[0],
+              HasSubstr("CGvEffectBindNodeExt::onSetMaterial : Missing IGvSceneNodeExt"));
+  EXPECT_THAT(loggedLines()[1],
+              HasSubstr("CGvEffectBindNodeExt::onSetMaterial : Missing matExt->Node"));
 }
 
 struct FakeLastFrame final : IGvLastFrameSource {

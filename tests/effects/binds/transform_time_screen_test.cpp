@@ -45,7 +45,8 @@ class TransformBindTest : public TransformKeepingFixture {
   // "...Transpose" semantic the other way round.
   void expectMatrix(const std::string& semantic, const matrix4& expected) {
     SCOPED_TRACE(semantic);
-    const bool transposed = semantic.size() > 9 && semantic.rfind("Transpose") == semantic.size() - 9;
+    const bool transposed =
+        semantic.size() > 9 && semantic.rfind("Transpose") == semantic.size() - 9;
     const std::vector<float> stored = floatsOf(expected);
     const std::vector<float> swapped = floatsOf(expected.getTransposed());
     for (s32 stage : {ESS_VERTEX, ESS_PIXEL}) {
