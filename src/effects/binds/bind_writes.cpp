@@ -38,7 +38,8 @@ void writeVectors(IMaterialRendererServices* services, const SGvFxConstBind& con
   }
   const s32 registers = std::clamp(constant.RegisterCount, 0, kMaxRegisters);
   if (registers == 0) return;
-  f32 block[kMaxRegisters * 4] = {};
+  f32 block[kMaxRegisters * 4];
+  std::fill_n(block, 4 * registers, 0.0f);
   const s32 size = std::min(elementSize, 4);
   for (s32 i = 0; i < std::min(elementCount, registers); ++i)
     std::memcpy(block + 4 * i, floats + i * elementSize, sizeof(f32) * size);
