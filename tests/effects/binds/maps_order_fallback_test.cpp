@@ -41,9 +41,7 @@ class SemanticMapTest : public BindFixture {
     BindFixture::TearDown();
   }
   // Puts a map before the families asked so far, as the effect manager does.
-  void putInFront(IGvEffectBindSemanticMap* map) {
-    families.insert(families.begin(), map);
-  }
+  void putInFront(IGvEffectBindSemanticMap* map) { families.insert(families.begin(), map); }
 
   IGvEffectBindSemanticMap* first = nullptr;
   IGvEffectBindSemanticMap* second = nullptr;

@@ -80,8 +80,9 @@ TEST_F(CameraBindTest, LineStartsEndsWritesTheRaysMembers) {
     EXPECT_EQ(writes[i].Name, "LineStartsEnds.LineStarts" + std::to_string(i));
     EXPECT_THAT(writes[i].Floats, floatsNear({1, 2, 3}));
     EXPECT_EQ(writes[4 + i].Name, "LineStartsEnds.LineEnds" + std::to_string(i));
-    EXPECT_THAT(writes[4 + i].Floats,
-                floatsNear({worldCorners.begin() + 3 * i, worldCorners.begin() + 3 * i + 3}, 1e-2f));
+    EXPECT_THAT(
+        writes[4 + i].Floats,
+        floatsNear({worldCorners.begin() + 3 * i, worldCorners.begin() + 3 * i + 3}, 1e-2f));
   }
   writes = draw(bind(ESS_PIXEL, EPT_FLOAT3, "LineStartsEnds", 0, 8));
   ASSERT_EQ(writes.size(), 1u);
@@ -192,12 +193,9 @@ TEST_F(BindFixture, TextureSizesAndMipCountsOfTheDrawnMaterial) {
     const char* Semantic;
     std::vector<float> Value;
   } rows[] = {
-      {ESS_PIXEL, "Texture[1].Size", {64, 32}},
-      {ESS_PIXEL, "Texture[1].NumMips", {7}},
-      {ESS_PIXEL, "Texture[3].Size", {5, 3}},
-      {ESS_PIXEL, "Texture[3].NumMips", {3}},
-      {ESS_PIXEL, "Texture[0].Size", {0, 0}},
-      {ESS_PIXEL, "Texture[0].NumMips", {0}},
+      {ESS_PIXEL, "Texture[1].Size", {64, 32}}, {ESS_PIXEL, "Texture[1].NumMips", {7}},
+      {ESS_PIXEL, "Texture[3].Size", {5, 3}},   {ESS_PIXEL, "Texture[3].NumMips", {3}},
+      {ESS_PIXEL, "Texture[0].Size", {0, 0}},   {ESS_PIXEL, "Texture[0].NumMips", {0}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Semantic);
@@ -213,8 +211,7 @@ TEST_F(BindFixture, TextureSizesAndMipCountsOfTheDrawnMaterial) {
     EXPECT_THAT(writes[0].Floats, floatsNear(registers));
   }
   for (const char* semantic : {"Texture[1].Format", "Texture[8].Size", "Texture[].Size"})
-    EXPECT_NE(familyOf(bind(ESS_PIXEL, EPT_FLOAT2, semantic)), "CGvEffectBindMaterial")
-        << semantic;
+    EXPECT_NE(familyOf(bind(ESS_PIXEL, EPT_FLOAT2, semantic)), "CGvEffectBindMaterial") << semantic;
 }
 
 TEST_F(BindFixture, VertexProgramsReadTheUpperLayersThroughTheirSource) {
@@ -262,12 +259,9 @@ TEST_F(LightBindTest, TheNthLightUnderTheRootAndTheAmbientLight) {
     const char* Semantic;
     std::vector<float> Value;
   } rows[] = {
-      {"LightAmbient", {0.1f, 0.2f, 0.3f, 1}},
-      {"LightPos1", {3, 4, 5, 1}},
-      {"Light[1].Position", {3, 4, 5, 1}},
-      {"LightDir1", {0, 0, 1}},
-      {"Light[1].Direction", {0, 0, 1}},
-      {"LightDiffuse1", {1, 0.5f, 0.25f, 1}},
+      {"LightAmbient", {0.1f, 0.2f, 0.3f, 1}}, {"LightPos1", {3, 4, 5, 1}},
+      {"Light[1].Position", {3, 4, 5, 1}},     {"LightDir1", {0, 0, 1}},
+      {"Light[1].Direction", {0, 0, 1}},       {"LightDiffuse1", {1, 0.5f, 0.25f, 1}},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.Semantic);
@@ -280,12 +274,14 @@ TEST_F(LightBindTest, TheNthLightUnderTheRootAndTheAmbientLight) {
 }
 
 TEST_F(LightBindTest, LightParamsOfOneLightByNameAndByRegister) {
-  const float inner = std::cos(60 * irr::core::DEGTORAD), outer = std::cos(90 * irr::core::DEGTORAD);
+  const float inner = std::cos(60 * irr::core::DEGTORAD),
+              outer = std::cos(90 * irr::core::DEGTORAD);
   auto writes = draw(bind(ESS_PIXEL, EPT_FLOAT4, "Light[1].Params"));
   ASSERT_EQ(writes.size(), 5u);
   const char* const members[] = {"LightColor", "LightPosition", "LightDirection",
                                  "InvLightRadiusSqr", "SpotlightAngles"};
-  const std::vector<float> values[] = {{1, 0.5f, 0.25f}, {3, 4, 5}, {0, 0, 1}, {0.01f}, {inner, outer}};
+  const std::vector<float> values[] = {
+      {1, 0.5f, 0.25f}, {3, 4, 5}, {0, 0, 1}, {0.01f}, {inner, outer}};
   for (int i = 0; i < 5; ++i) {
     EXPECT_EQ(writes[i].Name, std::string("LightParams[1].") + members[i]);
     EXPECT_THAT(writes[i].Floats, floatsNear(values[i]));
@@ -293,8 +289,8 @@ TEST_F(LightBindTest, LightParamsOfOneLightByNameAndByRegister) {
   writes = draw(bind(ESS_PIXEL, EPT_FLOAT4, "Light[1].Params", 20, 5));
   ASSERT_EQ(writes.size(), 1u);
   EXPECT_EQ(writes[0].Register, 20);
-  EXPECT_THAT(writes[0].Floats, floatsNear({1, 0.5f, 0.25f, 0, 3, 4, 5, 0, 0, 0, 1, 0, 0.01f, 0, 0, 0,
-                                            inner, outer, 0, 0}));
+  EXPECT_THAT(writes[0].Floats, floatsNear({1, 0.5f, 0.25f, 0, 3, 4, 5,     0,     0, 0,
+                                            1, 0,    0.01f, 0, 0, 0, inner, outer, 0, 0}));
 }
 
 TEST_F(LightBindTest, AMissingLightIsReportedAndWritesNothing) {
