@@ -8,6 +8,7 @@
 
 #include "core/log.h"
 #include "engine/hlsl/constant_buffer.h"
+#include "engine/material_layers.h"
 
 namespace gv::engine {
 namespace {
@@ -189,6 +190,8 @@ class ShaderMaterial final : public IMaterialRenderer, public IMaterialRendererS
       program_->OnSetMaterial(current_, current_, true, services);
       rebind_ = false;
     }
+    // Looked up on every draw: the material's layers may change while the material stays.
+    bindUpperLayers(lookUpMaterialLayers(current_));
     return program_->OnRender(services, vertexType);
   }
   void OnUnsetMaterial() override { program_->OnUnsetMaterial(); }
