@@ -1,5 +1,6 @@
 #include "effects/binds/effect_bind.h"
 
+#include "effects/binds/families.h"
 #include "effects/defs/effect_def.h"
 
 namespace gv {
@@ -21,6 +22,17 @@ irr::s32 gvFxTypeFloatCount(irr::s32 type) {
     default:
       return 0;
   }
+}
+
+std::vector<IGvEffectBind*> createBuiltInEffectBinds(const SGvEffectBindSources& sources) {
+  using namespace binds;
+  return {createEffectBindTransform(sources),     createEffectBindTime(sources),
+          createEffectBindScreen(sources),        createEffectBindLightwave(sources),
+          createEffectBindLightwaveHV(sources),   createEffectBindLightParams(sources),
+          createEffectBindLight(sources),         createEffectBindCamera(sources),
+          createEffectBindNodeExt(sources),       createEffectBindLastFrameInfo(sources),
+          createEffectBindObject(sources),        createEffectBindMaterial(sources),
+          createEffectBindFallback()};
 }
 
 }  // namespace gv

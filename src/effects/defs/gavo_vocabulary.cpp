@@ -1,5 +1,7 @@
 #include "effects/defs/gavo_vocabulary.h"
 
+#include <iterator>
+
 #include "effects/defs/effect_def.h"
 
 namespace gv::gavo {
@@ -172,6 +174,10 @@ const char* semanticFromWord(std::string_view word) {
 }
 
 const char* surfaceChannelFromWord(std::string_view word) { return spelledAs(kSurfaceChannels, word); }
+
+const char* surfaceChannelName(irr::u32 index) {
+  return index < std::size(kSurfaceChannels) ? kSurfaceChannels[index] : nullptr;
+}
 
 const char* textureChannelFromWord(std::string_view word) {
   if (equalsIgnoringCase(word, "Color")) return "BaseColor";

@@ -18,6 +18,9 @@ const char* semanticFromWord(std::string_view word);
 // A surface channel name as the table spells it, or null.
 const char* surfaceChannelFromWord(std::string_view word);
 
+// The surface channel of an index (0 "BaseColor" to 38 "VertexNormal"), or null.
+const char* surfaceChannelName(irr::u32 index);
+
 // The texture channel a word names ("Color" names "BaseColor"), or null.
 const char* textureChannelFromWord(std::string_view word);
 
