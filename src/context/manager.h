@@ -7,12 +7,15 @@
 
 #include <memory>
 
+#include "effects/runtime/effect_manager.h"
+#include "effects/runtime/resource_manager.h"
 #include "effects/shaders/gpu_programming_services.h"
 
 class IGvManager {
  public:
   virtual ~IGvManager() = default;
   virtual gv::IGvGPUProgrammingServices* getGPUProgrammingServices() = 0;
+  virtual gv::IGvEffectManager* getEffectManager() = 0;
   // The driver is about to reset its device; resources living on the device must let go.
   virtual void onDeviceReset(void* argument) = 0;
 };
@@ -20,9 +23,21 @@ class IGvManager {
 class CGvManager final : public IGvManager {
  public:
   explicit CGvManager(irr::IrrlichtDevice* device);
+  ~CGvManager() override;
+  CGvManager(const CGvManager&) = delete;
+  CGvManager& operator=(const CGvManager&) = delete;
+
   gv::IGvGPUProgrammingServices* getGPUProgrammingServices() override { return gpu_.get(); }
+  gv::IGvEffectManager* getEffectManager() override { return effects_.get(); }
+  gv::CGvEffectTechLookup* getTechniqueLookup() { return techniqueLookup_; }
+  gv::IGvResourceManager* getResourceManager() { return resources_.get(); }
   void onDeviceReset(void* argument) override;
 
  private:
+  // Construction order; destruction runs the other way.
   std::unique_ptr<gv::CGvGPUProgrammingServices> gpu_;
+  gv::CGvEffectTechLookup* techniqueLookup_;
+  gv::CGvEffectMaterialLayers materialLayers_;
+  std::unique_ptr<gv::CGvEffectManager> effects_;
+  std::unique_ptr<gv::CGvResourceManager> resources_;
 };
