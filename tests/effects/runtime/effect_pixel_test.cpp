@@ -47,8 +47,10 @@ class EffectOnOpenGL : public testing::Test {
     SGvEffectBindSources sources;
     sources.Device = device;
     sources.MaterialLayers = &layers;
-    manager = std::make_unique<CGvEffectManager>(device, services.get(), new CGvEffectTechLookup,
-                                                 createBuiltInEffectBinds(sources), nullptr);
+    CGvEffectTechLookup* lookup = new CGvEffectTechLookup;
+    manager = std::make_unique<CGvEffectManager>(device, services.get(), lookup, createBuiltInEffectBinds(sources),
+                                                 nullptr);
+    lookup->drop();
   }
   void TearDown() override {
     manager.reset();
