@@ -52,9 +52,18 @@ int CGvEffectManager::compare(const SEffectDefEntry& entry, const SEffectDefEntr
   return 0;
 }
 
+const stringc& CGvEffectManager::absolutePath(const char* path) {
+  std::string request = path;
+  if (request.empty() || request[0] != '/')
+    request.insert(0, std::string(parts_.FileSystem->getWorkingDirectory().c_str()) + '\n');
+  auto known = absolutePaths_.find(request);
+  if (known != absolutePaths_.end()) return known->second;
+  return absolutePaths_.emplace(request, parts_.FileSystem->getAbsolutePath(path).c_str()).first->second;
+}
+
 IGvEffectDef* CGvEffectManager::getEffectDef(const char* path, const CGvMacro* macros) {
   SEffectDefEntry key;
-  key.Path = parts_.FileSystem->getAbsolutePath(path).c_str();
+  key.Path = absolutePath(path);
   key.Macros = sortedShaderMacros(macros);
   auto at = std::lower_bound(definitions_.begin(), definitions_.end(), key,
                              [](const SEffectDefEntry& entry, const SEffectDefEntry& k) { return compare(entry, k) < 0; });

@@ -6,6 +6,8 @@
 // and one constant callback. It keeps the text of the last failure for callers that report it.
 #include <irrlicht.h>
 
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "effects/runtime/effect.h"
@@ -71,11 +73,15 @@ class CGvEffectManager final : public IGvEffectManager {
     IGvEffectDef* Def = nullptr;
   };
   static int compare(const SEffectDefEntry& entry, const SEffectDefEntry& key);
+  const stringc& absolutePath(const char* path);
 
   irr::IrrlichtDevice* device_;
   SGvEffectBuildParts parts_;  // binds, resolvers, directories, lookup and callback held here
   std::vector<IGvEffectDefLoader*> loaders_;
   std::vector<SEffectDefEntry> definitions_;  // sorted by compare
+  // Absolute paths of the paths asked for (relative ones with the working directory they were
+  // asked from): resolving a path touches the disk, a repeated request should not.
+  std::unordered_map<std::string, stringc> absolutePaths_;
   CGvEffectCallback* callback_;
   stringc lastError_;
 };
