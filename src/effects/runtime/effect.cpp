@@ -311,10 +311,15 @@ void CGvEffectCallback::OnSetConstants(irr::video::IMaterialRendererServices* se
     extension->Effect->onSetShaderConstants(services, userData, *material_, *extension);
 }
 
-// Registered records by number - 1; numbers of unregistered records are reused.
+// Registered records by number - 1, with their own layers; numbers of unregistered records
+// are reused.
 namespace {
+struct SRegisteredExtension {
+  SGvMaterialExtension* Extension = nullptr;
+  const engine::SGvMaterialLayers* Layers = nullptr;
+};
 struct SExtensionTable {
-  std::vector<SGvMaterialExtension*> records;
+  std::vector<SRegisteredExtension> records;
   std::vector<u32> free;
   std::unordered_map<const SGvMaterialExtension*, u32> numbers;
 };
@@ -324,25 +329,38 @@ SExtensionTable& extensionTable() {
 }
 // Numbers stay exact in a float up to 2^24.
 constexpr u32 kMostExtensions = 1u << 24;
+
+const SRegisteredExtension* registered(const irr::video::SMaterial& material) {
+  const f32 number = material.MaterialTypeParam2;
+  const SExtensionTable& table = extensionTable();
+  if (!(number >= 1.f) || number > static_cast<f32>(table.records.size())) return nullptr;
+  const u32 index = static_cast<u32>(number);
+  if (static_cast<f32>(index) != number) return nullptr;
+  const SRegisteredExtension& entry = table.records[index - 1];
+  return entry.Extension && entry.Extension->Tag == kGvMaterialExtensionTag ? &entry : nullptr;
+}
 }  // namespace
 
-f32 gvRegisterMaterialExtension(SGvMaterialExtension* extension) {
+f32 gvRegisterMaterialExtension(SGvMaterialExtension* extension, const engine::SGvMaterialLayers* layers) {
   SExtensionTable& table = extensionTable();
   if (!extension) return 0;
   auto known = table.numbers.find(extension);
-  if (known != table.numbers.end()) return static_cast<f32>(known->second);
+  if (known != table.numbers.end()) {
+    table.records[known->second - 1].Layers = layers;
+    return static_cast<f32>(known->second);
+  }
   u32 number;
   if (!table.free.empty()) {
     number = table.free.back();
     table.free.pop_back();
-    table.records[number - 1] = extension;
   } else if (table.records.size() < kMostExtensions - 1) {
-    table.records.push_back(extension);
+    table.records.emplace_back();
     number = static_cast<u32>(table.records.size());
   } else {
     gvLog(GVLOG_ERROR, "gvRegisterMaterialExtension: too many material extension records");
     return 0;
   }
+  table.records[number - 1] = {extension, layers};
   table.numbers[extension] = number;
   return static_cast<f32>(number);
 }
@@ -351,37 +369,34 @@ void gvUnregisterMaterialExtension(SGvMaterialExtension* extension) {
   SExtensionTable& table = extensionTable();
   auto known = table.numbers.find(extension);
   if (known == table.numbers.end()) return;
-  table.records[known->second - 1] = nullptr;
+  table.records[known->second - 1] = {};
   table.free.push_back(known->second);
   table.numbers.erase(known);
 }
 
 SGvMaterialExtension* gvMaterialExtensionOf(const irr::video::SMaterial& material) {
-  const f32 number = material.MaterialTypeParam2;
-  const SExtensionTable& table = extensionTable();
-  if (!(number >= 1.f) || number > static_cast<f32>(table.records.size())) return nullptr;
-  const u32 index = static_cast<u32>(number);
-  if (static_cast<f32>(index) != number) return nullptr;
-  SGvMaterialExtension* extension = table.records[index - 1];
-  return extension && extension->Tag == kGvMaterialExtensionTag ? extension : nullptr;
+  const SRegisteredExtension* entry = registered(material);
+  return entry ? entry->Extension : nullptr;
 }
 
-namespace {
-const engine::SGvMaterialLayers* effectMaterialLayers(const irr::video::SMaterial& material) {
-  const SGvMaterialExtension* extension = gvMaterialExtensionOf(material);
-  return extension && extension->Effect ? extension->Effect->getPassLayers(extension->Technique, extension->Pass)
-                                        : nullptr;
+const engine::SGvMaterialLayers* gvMaterialLayersOf(const irr::video::SMaterial& material) {
+  const SRegisteredExtension* entry = registered(material);
+  if (!entry) return nullptr;
+  if (entry->Layers) return entry->Layers;
+  const SGvMaterialExtension* extension = entry->Extension;
+  return extension->Effect ? extension->Effect->getPassLayers(extension->Technique, extension->Pass) : nullptr;
 }
-}  // namespace
 
-void gvInstallEffectMaterialLayers() { engine::setMaterialLayersLookup(effectMaterialLayers); }
+void gvInstallEffectMaterialLayers() { engine::setMaterialLayersLookup(gvMaterialLayersOf); }
 
 irr::video::ITexture* CGvEffectMaterialLayers::getLayerTexture(const irr::video::SMaterial& material,
                                                                const SGvMaterialExtension* extension,
                                                                irr::u32 layer) const {
   if (layer < engine::kIrrlichtLayerCount) return material.TextureLayer[layer].Texture;
-  if (layer >= engine::kMaterialLayerCount || !extension || !extension->Effect) return nullptr;
-  const engine::SGvMaterialLayers* layers = extension->Effect->getPassLayers(extension->Technique, extension->Pass);
+  if (layer >= engine::kMaterialLayerCount) return nullptr;
+  const engine::SGvMaterialLayers* layers = gvMaterialLayersOf(material);
+  if (!layers && extension && extension->Effect)
+    layers = extension->Effect->getPassLayers(extension->Technique, extension->Pass);
   return layers ? layers->Layers[layer].Texture : nullptr;
 }
 

@@ -274,11 +274,17 @@ class CGvEffectCallback final : public irr::video::IShaderConstantSetCallBack {
 
 // Irrlicht 1.8 keeps a material's second type parameter as a float, too small for a pointer:
 // a record is registered once and the material carries its number. The record must stay
-// registered while materials carrying its number are drawn.
-f32 gvRegisterMaterialExtension(SGvMaterialExtension* extension);
+// registered while materials carrying its number are drawn. layers: the drawn material's own
+// twelve layers (copyPassMaterial, applyTexture), or null to draw with the pass's; they must
+// live as long as the registration. Registering a record again replaces its layers.
+f32 gvRegisterMaterialExtension(SGvMaterialExtension* extension,
+                                const engine::SGvMaterialLayers* layers = nullptr);
 void gvUnregisterMaterialExtension(SGvMaterialExtension* extension);
 // The record a material carries, or null (none, unregistered or without the tag).
 SGvMaterialExtension* gvMaterialExtensionOf(const irr::video::SMaterial& material);
+// The layers a material draws with: those registered with its record, else its pass's; null
+// when it belongs to no effect.
+const engine::SGvMaterialLayers* gvMaterialLayersOf(const irr::video::SMaterial& material);
 
 // Lets the engine's shader materials find the layers above Irrlicht's four of a drawn
 // material: those of the pass its extension record names. Installed by the effect manager.

@@ -1,6 +1,7 @@
 // An effect drawn by Irrlicht's OpenGL driver (Mesa's software rasteriser under an X virtual
 // frame buffer): a quad whose red comes from a semantic-map value, set between frames, and
-// whose green comes from an image on material layer 5, which Irrlicht's four slots cannot hold.
+// whose green comes from an image on material layer 5, which Irrlicht's four slots cannot hold,
+// the effect's or one material's own.
 #include <gtest/gtest.h>
 
 #include "core/log.h"
@@ -102,6 +103,22 @@ TEST_F(EffectOnOpenGL, DrawsSemanticMapValuesAndTexturesAboveLayerThree) {
     EXPECT_NEAR(seen.getGreen(), frame.expected.getGreen(), 2) << frame.picture;
     EXPECT_NEAR(seen.getBlue(), frame.expected.getBlue(), 2) << frame.picture;
   }
+
+  // One material's own texture on layer 5; the effect's stays for the others.
+  irr::video::IImage* black = driver->createImage(irr::video::ECF_A8R8G8B8, {4, 4});
+  black->fill(SColor(255, 0, 0, 0));
+  irr::video::ITexture* own = driver->addTexture("black", black);
+  black->drop();
+  engine::SGvMaterialLayers ownLayers;
+  ASSERT_TRUE(effect->copyPassMaterial(0, 0, material, false, &ownLayers));
+  ASSERT_TRUE(effect->applyTexture(0, 0, effect->findParameterByName(nullptr, "Upper"), material, &ownLayers, own,
+                                   false));
+  material.MaterialTypeParam2 = gvRegisterMaterialExtension(&extension, &ownLayers);
+  const SColor seen = drawFrame(material, "own_layer.png");
+  EXPECT_NEAR(seen.getRed(), 64, 2);
+  EXPECT_NEAR(seen.getGreen(), 0, 2);
+  EXPECT_NE(effect->getPassLayers(0, 0)->Layers[5].Texture, own);
+
   gvUnregisterMaterialExtension(&extension);
   effect->drop();
   map->drop();
