@@ -38,7 +38,8 @@ void writeVectors(IMaterialRendererServices* services, const SGvFxConstBind& con
   }
   const s32 registers = std::clamp(constant.RegisterCount, 0, kMaxRegisters);
   if (registers == 0) return;
-  f32 block[kMaxRegisters * 4] = {};
+  f32 block[kMaxRegisters * 4];
+  std::fill_n(block, 4 * registers, 0.0f);
   const s32 size = std::min(elementSize, 4);
   for (s32 i = 0; i < std::min(elementCount, registers); ++i)
     std::memcpy(block + 4 * i, floats + i * elementSize, sizeof(f32) * size);
@@ -73,8 +74,8 @@ namespace {
 // whatever the scale. An affine matrix is judged by its 3 x 3 part, so that a far translation
 // does not make it look flat.
 double relativeDeterminant(const irr::core::matrix4& matrix) {
-  const bool affine = matrix(0, 3) == 0 && matrix(1, 3) == 0 && matrix(2, 3) == 0 &&
-                      matrix(3, 3) == 1;
+  const bool affine =
+      matrix(0, 3) == 0 && matrix(1, 3) == 0 && matrix(2, 3) == 0 && matrix(3, 3) == 1;
   const int size = affine ? 3 : 4;
   double rows[4][4];
   double lengths = 1;

@@ -40,6 +40,13 @@ void writeMatrix(IMaterialRendererServices* services, const SGvFxConstBind& cons
 // Removes a "Transpose" ending from a matrix semantic; true when there was one.
 bool removeTransposeSuffix(std::string_view& semantic);
 
+// The three components of a vector, into out[0..2].
+inline void putVector(f32* out, const irr::core::vector3df& vector) {
+  out[0] = vector.X;
+  out[1] = vector.Y;
+  out[2] = vector.Z;
+}
+
 // The inverse, or the matrix unchanged when it has none.
 irr::core::matrix4 inverseOrSame(const irr::core::matrix4& matrix);
 

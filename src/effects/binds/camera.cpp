@@ -34,18 +34,16 @@ struct SCameraSemantic {
   ECameraValue Value;
 };
 const SCameraSemantic kSemantics[] = {
-    {"ViewPosition", ECV_VIEW_POSITION},   {"FrustrumFarCornersWorld", ECV_FAR_CORNERS_WORLD},
-    {"FrustrumFarCorners", ECV_FAR_CORNERS}, {"ZFarValue", ECV_Z_FAR},
-    {"ZNearValue", ECV_Z_NEAR},            {"Fov", ECV_FOV},
-    {"FocalLength", ECV_FOCAL_LENGTH},     {"LineStartsEnds", ECV_LINE_STARTS_ENDS},
+    {"ViewPosition", ECV_VIEW_POSITION},
+    {"FrustrumFarCornersWorld", ECV_FAR_CORNERS_WORLD},
+    {"FrustrumFarCorners", ECV_FAR_CORNERS},
+    {"ZFarValue", ECV_Z_FAR},
+    {"ZNearValue", ECV_Z_NEAR},
+    {"Fov", ECV_FOV},
+    {"FocalLength", ECV_FOCAL_LENGTH},
+    {"LineStartsEnds", ECV_LINE_STARTS_ENDS},
     {"LineEnds", ECV_LINE_ENDS},
 };
-
-void putVector(f32* out, const vector3df& v) {
-  out[0] = v.X;
-  out[1] = v.Y;
-  out[2] = v.Z;
-}
 
 // Far-left-up, far-right-up, far-left-down, far-right-down, 3 floats each.
 void farCorners(const ICameraSceneNode& camera, bool inView, f32* out) {

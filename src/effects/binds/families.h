@@ -8,8 +8,7 @@ namespace gv::binds {
 class CGvEffectBindFamily : public IGvEffectBind {
  public:
   explicit CGvEffectBindFamily(const char* name) : name_(name) {}
-  bool onSetMaterial(const irr::video::SMaterial&, const SGvMaterialExtension*,
-                     irr::s32) override {
+  bool onSetMaterial(const irr::video::SMaterial&, const SGvMaterialExtension*, irr::s32) override {
     return true;
   }
   const char* getFamilyName() const override { return name_; }

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "core/log.h"
 #include "effects/binds/bind_writes.h"
@@ -27,12 +28,6 @@ struct SLightParams {
   f32 SpotlightAngles[2] = {};
 };
 constexpr s32 kLightParamRegisters = 5;
-
-void putVector(f32* out, const irr::core::vector3df& v) {
-  out[0] = v.X;
-  out[1] = v.Y;
-  out[2] = v.Z;
-}
 
 SLightParams lightParamsOf(const SLight& light) {
   SLightParams params;
@@ -70,12 +65,11 @@ void writeLightParamsByName(IMaterialRendererServices* services, s32 stage, s32 
   }
 }
 void putLightParamRegisters(const SLightParams& params, f32* registers) {
-  putVector(registers, {params.Color[0], params.Color[1], params.Color[2]});
-  putVector(registers + 4, {params.Position[0], params.Position[1], params.Position[2]});
-  putVector(registers + 8, {params.Direction[0], params.Direction[1], params.Direction[2]});
+  std::memcpy(registers, params.Color, sizeof params.Color);
+  std::memcpy(registers + 4, params.Position, sizeof params.Position);
+  std::memcpy(registers + 8, params.Direction, sizeof params.Direction);
   registers[12] = params.InvLightRadiusSqr;
-  registers[16] = params.SpotlightAngles[0];
-  registers[17] = params.SpotlightAngles[1];
+  std::memcpy(registers + 16, params.SpotlightAngles, sizeof params.SpotlightAngles);
 }
 void writeLightParamRegisters(IMaterialRendererServices* services, const SGvFxConstBind& constant,
                               const SLightParams* lights, s32 count) {
@@ -107,8 +101,8 @@ class CGvEffectBindLightParams final : public CGvEffectBindFamily {
   bool onSetMaterial(const irr::video::SMaterial&, const SGvMaterialExtension*, s32) override {
     count_ = 0;
     if (!lights_) return true;
-    const irr::video::E_LIGHT_TYPE kinds[3] = {irr::video::ELT_DIRECTIONAL,
-                                               irr::video::ELT_POINT, irr::video::ELT_SPOT};
+    const irr::video::E_LIGHT_TYPE kinds[3] = {irr::video::ELT_DIRECTIONAL, irr::video::ELT_POINT,
+                                               irr::video::ELT_SPOT};
     for (int kind = 0; kind < 3; ++kind) {
       perKind_[kind] = 0;
       SLight light;
@@ -203,8 +197,7 @@ class CGvEffectBindLight final : public CGvEffectBindFamily {
     for (const SLightSemantic& known : kLightSemantics) {
       std::optional<s32> index;
       if (known.Prefix) index = numberAfter(semantic, known.Prefix);
-      if (!index && member && known.Member && member->Member == known.Member)
-        index = member->Index;
+      if (!index && member && known.Member && member->Member == known.Member) index = member->Index;
       if (!index || (known.Value == ELV_VIEW_CONVERT && !shadows_)) continue;
       userData.Value[0] = known.Value;
       userData.Value[1] = *index;
@@ -252,8 +245,7 @@ class CGvEffectBindLight final : public CGvEffectBindFamily {
       }
       case ELV_PARAMS: {
         const SLightParams params = lightParamsOf(data);
-        if (constant.Register >= 0)
-          return writeLightParamRegisters(services, constant, &params, 1);
+        if (constant.Register >= 0) return writeLightParamRegisters(services, constant, &params, 1);
         return writeLightParamsByName(services, constant.Stage, userData.Value[1], params);
       }
       default: {

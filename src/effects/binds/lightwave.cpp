@@ -224,8 +224,8 @@ class CGvEffectBindLightwaveHV final : public CGvEffectBindSurfaceFamily {
     const auto* self = static_cast<const CGvEffectBindLightwaveHV*>(bind);
     if (!self->surface()) return;
     const SHyperVoxelSemantic& known = kHyperVoxelSemantics[userData.Value[0]];
-    writeVectors(services, constant, hyperVoxelField(self->values_, known.Value),
-                 known.ElementSize, known.ElementCount);
+    writeVectors(services, constant, hyperVoxelField(self->values_, known.Value), known.ElementSize,
+                 known.ElementCount);
   }
 
   SGvHyperVoxelBindValues values_;

@@ -54,7 +54,8 @@ class CGvEffectBindMaterial final : public CGvEffectBindFamily {
 
   static void writeSize(IGvEffectBind* bind, IMaterialRendererServices* services,
                         const SGvFxConstBind& constant, const SGvFxBindUserData& userData) {
-    const ITexture* texture = static_cast<CGvEffectBindMaterial*>(bind)->textureOf(userData.Value[0]);
+    const ITexture* texture =
+        static_cast<CGvEffectBindMaterial*>(bind)->textureOf(userData.Value[0]);
     f32 size[2] = {};
     if (texture) {
       size[0] = static_cast<f32>(texture->getSize().Width);
@@ -65,10 +66,12 @@ class CGvEffectBindMaterial final : public CGvEffectBindFamily {
 
   static void writeMipCount(IGvEffectBind* bind, IMaterialRendererServices* services,
                             const SGvFxConstBind& constant, const SGvFxBindUserData& userData) {
-    const ITexture* texture = static_cast<CGvEffectBindMaterial*>(bind)->textureOf(userData.Value[0]);
-    const f32 levels = texture ? static_cast<f32>(mipLevelCount(texture->getSize().Width,
-                                                                texture->getSize().Height))
-                               : 0.0f;
+    const ITexture* texture =
+        static_cast<CGvEffectBindMaterial*>(bind)->textureOf(userData.Value[0]);
+    const f32 levels =
+        texture
+            ? static_cast<f32>(mipLevelCount(texture->getSize().Width, texture->getSize().Height))
+            : 0.0f;
     writeFloats(services, constant, &levels, 1);
   }
 

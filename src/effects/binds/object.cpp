@@ -16,8 +16,11 @@ struct SObjectSemantic {
   EObjectValue Value;
 };
 const SObjectSemantic kSemantics[] = {
-    {"ObjectPos", EOV_POS},     {"ObjectRot", EOV_ROT},           {"ObjectScale", EOV_SCALE},
-    {"ObjectTrans", EOV_TRANS}, {"ObjectInvTrans", EOV_INV_TRANS},
+    {"ObjectPos", EOV_POS},
+    {"ObjectRot", EOV_ROT},
+    {"ObjectScale", EOV_SCALE},
+    {"ObjectTrans", EOV_TRANS},
+    {"ObjectInvTrans", EOV_INV_TRANS},
 };
 
 // The n-th object under the scene root: a mesh, animated mesh, or one of the engine's own
@@ -53,8 +56,8 @@ class CGvEffectBindObject final : public CGvEffectBindFamily {
       case EOV_TRANS:
         return writeMatrix(services, constant, node->getAbsoluteTransformation(), false);
       case EOV_INV_TRANS:
-        return writeMatrix(services, constant,
-                           inverseOrSame(node->getAbsoluteTransformation()), false);
+        return writeMatrix(services, constant, inverseOrSame(node->getAbsoluteTransformation()),
+                           false);
       case EOV_POS:
         vector = node->getAbsolutePosition();
         value[3] = 1;
@@ -62,9 +65,7 @@ class CGvEffectBindObject final : public CGvEffectBindFamily {
       case EOV_ROT: vector = node->getRotation(); break;
       default: vector = node->getScale(); break;
     }
-    value[0] = vector.X;
-    value[1] = vector.Y;
-    value[2] = vector.Z;
+    putVector(value, vector);
     writeFloats(services, constant, value, userData.Value[0] == EOV_SCALE ? 3 : 4);
   }
 

@@ -29,8 +29,7 @@ class CGvEffectBindTime final : public CGvEffectBindFamily {
   }
   static void writeSceneTime(IGvEffectBind* bind, IMaterialRendererServices* services,
                              const SGvFxConstBind& constant, const SGvFxBindUserData&) {
-    const f32 seconds =
-        static_cast<CGvEffectBindTime*>(bind)->sceneTime_->getSceneTime() / 1000.0f;
+    const f32 seconds = static_cast<CGvEffectBindTime*>(bind)->sceneTime_->getSceneTime() / 1000.0f;
     writeFloats(services, constant, &seconds, 1);
   }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The built-in families over the NULL driver, asked the way the effect builder asks them, and
 // drawn through recording services.
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <irrlicht.h>
+#include <unistd.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -116,6 +119,46 @@ class BindFixture : public ::testing::Test {
  private:
   const f32 zeros_[16] = {};
   GvLogSink previousSink_ = nullptr;
+};
+
+// Standard output goes to /dev/null while it lives.
+class StandardOutputSilenced {
+ public:
+  StandardOutputSilenced() {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    dup2(null, STDOUT_FILENO);
+    close(null);
+  }
+  ~StandardOutputSilenced() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+// The software driver keeps the transforms it is given (the NULL driver reports identity); on
+// the console device it needs no display. That device writes terminal control codes to
+// standard output when it starts and stops, which are silenced.
+class TransformKeepingFixture : public BindFixture {
+ protected:
+  irr::IrrlichtDevice* createTestDevice() override {
+    irr::SIrrlichtCreationParameters parameters;
+    parameters.DeviceType = irr::EIDT_CONSOLE;
+    parameters.DriverType = irr::video::EDT_SOFTWARE;
+    parameters.WindowSize = {640, 480};
+    parameters.LoggingLevel = irr::ELL_NONE;
+    StandardOutputSilenced silenced;
+    return irr::createDeviceEx(parameters);
+  }
+  void dropTestDevice() override {
+    StandardOutputSilenced silenced;
+    device->drop();
+  }
 };
 
 }  // namespace gv::test

@@ -1,9 +1,5 @@
 // The families fed by the video driver and the device: transforms, time, screen.
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
-#include <cstdio>
 
 #include "bind_fixture.h"
 
@@ -12,25 +8,6 @@ namespace {
 
 using irr::core::matrix4;
 using irr::core::vector3df;
-
-class StandardOutputSilenced {
- public:
-  StandardOutputSilenced() {
-    std::fflush(stdout);
-    saved_ = dup(STDOUT_FILENO);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, STDOUT_FILENO);
-    close(null);
-  }
-  ~StandardOutputSilenced() {
-    std::fflush(stdout);
-    dup2(saved_, STDOUT_FILENO);
-    close(saved_);
-  }
-
- private:
-  int saved_;
-};
 
 matrix4 worldMatrix() {
   matrix4 rotation, scale;
@@ -55,25 +32,8 @@ matrix4 inverse(const matrix4& m) {
   return result;
 }
 
-// The software driver keeps the transforms it is given; on the console device it needs no
-// display. That device writes terminal control codes to standard output when it starts and
-// stops, which go to /dev/null here.
-class TransformBindTest : public BindFixture {
+class TransformBindTest : public TransformKeepingFixture {
  protected:
-  irr::IrrlichtDevice* createTestDevice() override {
-    irr::SIrrlichtCreationParameters parameters;
-    parameters.DeviceType = irr::EIDT_CONSOLE;
-    parameters.DriverType = irr::video::EDT_SOFTWARE;
-    parameters.WindowSize = {640, 480};
-    parameters.LoggingLevel = irr::ELL_NONE;
-    StandardOutputSilenced silenced;
-    return irr::createDeviceEx(parameters);
-  }
-  void dropTestDevice() override {
-    StandardOutputSilenced silenced;
-    device->drop();
-  }
-
   void setTransforms(const matrix4& world) {
     driver->setTransform(irr::video::ETS_WORLD, world);
     driver->setTransform(irr::video::ETS_VIEW, viewMatrix());
@@ -85,7 +45,8 @@ class TransformBindTest : public BindFixture {
   // "...Transpose" semantic the other way round.
   void expectMatrix(const std::string& semantic, const matrix4& expected) {
     SCOPED_TRACE(semantic);
-    const bool transposed = semantic.size() > 9 && semantic.rfind("Transpose") == semantic.size() - 9;
+    const bool transposed =
+        semantic.size() > 9 && semantic.rfind("Transpose") == semantic.size() - 9;
     const std::vector<float> stored = floatsOf(expected);
     const std::vector<float> swapped = floatsOf(expected.getTransposed());
     for (s32 stage : {ESS_VERTEX, ESS_PIXEL}) {
