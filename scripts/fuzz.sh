@@ -11,6 +11,7 @@ targets=(
   "fuzz_gf fuzz/scene/corpus fuzz/scene/gf.dict"
   "fuzz_gavo_effect fuzz/effects/corpus/gavo -"
   "fuzz_collada_effect fuzz/effects/corpus/collada -"
+  "fuzz_effect_build fuzz/effects/corpus/gavo -"
   "fuzz_demo_ini fuzz/demo/corpus -"
   "fuzz_compiled_program fuzz/shaders/corpus -"
 )

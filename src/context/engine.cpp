@@ -40,6 +40,13 @@ s32 onUnlessZero(s32 value) { return value == 0 ? 0 : 1; }
 void hideEngineWindow() { gv::engine::hideWindow(engine.driver); }
 void showEngineWindow() { gv::engine::showWindow(engine.driver); }
 
+// A folder under the base directory.
+std::string joinedBaseDirectory(const char* name) {
+  std::string directory = gv::baseDirectory();
+  if (!directory.empty() && directory.back() != '/') directory += '/';
+  return directory + name;
+}
+
 // Where compiled programs are kept. A packaged demo carries them in its archive, whose entries
 // are named relative to the package: there the folder is named the same way, and it is only
 // read. Loose files keep the folder under the base directory, which is made when missing so
@@ -50,9 +57,7 @@ void setShaderCacheDirectory() {
                                                                    gv::ESCM_READ);
     return;
   }
-  std::string directory = gv::baseDirectory();
-  if (!directory.empty() && directory.back() != '/') directory += '/';
-  directory += gv::config::kShaderCacheDirectory;
+  const std::string directory = joinedBaseDirectory(gv::config::kShaderCacheDirectory);
   std::error_code ignored;  // a read-only installation simply has no cache
   std::filesystem::create_directory(directory, ignored);
   engine.manager->getGPUProgrammingServices()->setCacheDirectory(
@@ -66,6 +71,10 @@ void setShaderCacheDirectory() {
 int loadEngineResources() {
   engine.manager = std::make_unique<CGvManager>(engine.device);
   setShaderCacheDirectory();
+  engine.manager->getEffectManager()->addTextureDirectory(joinedBaseDirectory(gv::config::kTextureDirectory).c_str());
+  // The cube-map and reflection-filter effects feed the render services, which this build
+  // does not have yet; they are loaded when those join.
+  gvLog(GVLOG_DEBUG, "gvIrrlicht: resource effects are not available in this build");
   // Direct3D 9 announces device resets and losses; OpenGL contexts are neither reset nor
   // lost, so the driver never raises SGvEngineFlags::deviceLost and nothing is registered.
   return 0;

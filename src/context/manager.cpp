@@ -1,8 +1,40 @@
 #include "context/manager.h"
 
+namespace {
+
+// The LightWave family sets transparency through the driver extension's blend colour.
+class DriverBlendFactor final : public gv::IGvBlendFactorTarget {
+ public:
+  explicit DriverBlendFactor(gv::IGvVideoDriverExt* ext) : ext_(ext) {}
+  void setBlendFactor(irr::video::SColor colour) override { ext_->setBlendFactor(colour); }
+
+ private:
+  gv::IGvVideoDriverExt* ext_;
+};
+
+}  // namespace
+
 CGvManager::CGvManager(irr::IrrlichtDevice* device)
     : gpu_(std::make_unique<gv::CGvGPUProgrammingServices>(device)),
-      driverExt_(gv::createVideoDriverExt(device->getVideoDriver())) {}
+      driverExt_(gv::createVideoDriverExt(device->getVideoDriver())),
+      techniqueLookup_(new gv::CGvEffectTechLookup) {
+  // The scene manager extension, the renderer's lights and last frame and the node extensions
+  // join the sources with their subsystems; until then their families decline.
+  gv::SGvEffectBindSources sources;
+  sources.Device = device;
+  sources.MaterialLayers = &materialLayers_;
+  blendFactor_ = std::make_unique<DriverBlendFactor>(driverExt_.get());
+  sources.BlendFactor = blendFactor_.get();
+  effects_ = std::make_unique<gv::CGvEffectManager>(device, gpu_.get(), techniqueLookup_,
+                                                    gv::createBuiltInEffectBinds(sources), nullptr);
+  resources_ = std::make_unique<gv::CGvResourceManager>(device, effects_.get());
+}
+
+CGvManager::~CGvManager() {
+  resources_.reset();
+  effects_.reset();
+  techniqueLookup_->drop();
+}
 
 // No service of this build lives on the device in a way a reset could take away: OpenGL
 // contexts are not reset or lost the way Direct3D 9 devices are.

@@ -7,6 +7,8 @@
 
 #include <memory>
 
+#include "effects/runtime/effect_manager.h"
+#include "effects/runtime/resource_manager.h"
 #include "effects/shaders/gpu_programming_services.h"
 #include "engine/video_driver_ext.h"
 
@@ -15,6 +17,7 @@ class IGvManager {
   virtual ~IGvManager() = default;
   virtual gv::IGvGPUProgrammingServices* getGPUProgrammingServices() = 0;
   virtual gv::IGvVideoDriverExt* getVideoDriverExt() = 0;
+  virtual gv::IGvEffectManager* getEffectManager() = 0;
   // The driver is about to reset its device; resources living on the device must let go.
   virtual void onDeviceReset(void* argument) = 0;
 };
@@ -22,11 +25,24 @@ class IGvManager {
 class CGvManager final : public IGvManager {
  public:
   explicit CGvManager(irr::IrrlichtDevice* device);
+  ~CGvManager() override;
+  CGvManager(const CGvManager&) = delete;
+  CGvManager& operator=(const CGvManager&) = delete;
+
   gv::IGvGPUProgrammingServices* getGPUProgrammingServices() override { return gpu_.get(); }
   gv::IGvVideoDriverExt* getVideoDriverExt() override { return driverExt_.get(); }
+  gv::IGvEffectManager* getEffectManager() override { return effects_.get(); }
+  gv::CGvEffectTechLookup* getTechniqueLookup() { return techniqueLookup_; }
+  gv::IGvResourceManager* getResourceManager() { return resources_.get(); }
   void onDeviceReset(void* argument) override;
 
  private:
+  // Construction order; destruction runs the other way.
   std::unique_ptr<gv::CGvGPUProgrammingServices> gpu_;
   std::unique_ptr<gv::IGvVideoDriverExt> driverExt_;
+  std::unique_ptr<gv::IGvBlendFactorTarget> blendFactor_;
+  gv::CGvEffectTechLookup* techniqueLookup_;
+  gv::CGvEffectMaterialLayers materialLayers_;
+  std::unique_ptr<gv::CGvEffectManager> effects_;
+  std::unique_ptr<gv::CGvResourceManager> resources_;
 };

@@ -87,7 +87,11 @@ TEST_F(EngineTest, StartFillsTheContext) {
   EXPECT_FLOAT_EQ(e.camera->getNearValue(), 0.1f);
   EXPECT_FLOAT_EQ(e.camera->getFarValue(), 1000.0f);
   EXPECT_EQ(e.sceneManager->getActiveCamera(), e.camera);
-  EXPECT_NE(gvManager(), nullptr);
+  ASSERT_NE(gvManager(), nullptr);
+  ASSERT_NE(gvManager()->getEffectManager(), nullptr);
+  EXPECT_EQ(gvManager()->getEffectManager()->findTechniqueId("depth"), 0);
+  EXPECT_EQ(gvManager()->getEffectManager()->findTechniqueId("glow"), -1);
+  EXPECT_NE(gvManager()->getTechniqueLookup(), nullptr);
   for (const auto& table : e.tables) {
     ASSERT_NE(table, nullptr);
     EXPECT_EQ(table->capacity(), 1000);

@@ -2,6 +2,7 @@
 // engine reads it (Gavo effect files "hlsl" / "fx", COLLADA FX "dae" / "xml").
 #include "effects/defs/collada_effect_loader.h"
 #include "effects/defs/gavo_effect_loader.h"
+#include "build_command.h"
 #include "effect_report.h"
 
 #include <cstring>
@@ -18,7 +19,10 @@ int usage() {
   std::cerr << "usage: gavo-fx info FILE [MACRO=VALUE...]\n"
                "  prints the techniques, passes, programs, parameters and states that the\n"
                "  engine reads from an effect file (.hlsl, .fx, .dae, .xml); the macros are\n"
-               "  those a surface would pass (NAME or NAME=VALUE)\n";
+               "  those a surface would pass (NAME or NAME=VALUE)\n"
+               "usage: gavo-fx build FILE [MACRO=VALUE...]\n"
+               "  builds the effect as the engine does (needs a display) and prints, per pass,\n"
+               "  the material type and who feeds each constant and texture\n";
   return kUsage;
 }
 
@@ -43,9 +47,11 @@ struct SMacroArguments {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 3 || std::strcmp(argv[1], "info") != 0) return usage();
+  const bool build = argc >= 3 && std::strcmp(argv[1], "build") == 0;
+  if (argc < 3 || (!build && std::strcmp(argv[1], "info") != 0)) return usage();
   const char* path = argv[2];
   SMacroArguments macros(std::vector<std::string>(argv + 3, argv + argc));
+  if (build) return gv::fx::buildEffect(path, macros.list.data());
 
   gv::CGvEffectDefLoaderGavo gavoLoader;
   gv::CGvEffectDefLoaderCollada colladaLoader;

@@ -1,14 +1,15 @@
 #include "engine/hlsl/shader_programming.h"
+#include "engine/gl_access.h"
 #include "engine/video_driver_ext.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
-#include <GL/glx.h>
 
 #include <map>
 
 #include "core/log.h"
 #include "engine/hlsl/constant_buffer.h"
+#include "engine/material_layers.h"
 
 namespace gv::engine {
 namespace {
@@ -44,24 +45,18 @@ struct SUniformBufferFunctions {
   }
 };
 
-template <typename Function>
-void load(Function& function, const char* name) {
-  function = reinterpret_cast<Function>(
-      glXGetProcAddress(reinterpret_cast<const GLubyte*>(name)));
-}
-
 const SUniformBufferFunctions& gl() {
   static const SUniformBufferFunctions functions = [] {
     SUniformBufferFunctions f;
-    load(f.GenBuffers, "glGenBuffers");
-    load(f.DeleteBuffers, "glDeleteBuffers");
-    load(f.BindBuffer, "glBindBuffer");
-    load(f.BufferData, "glBufferData");
-    load(f.BindBufferBase, "glBindBufferBase");
-    load(f.GetUniformBlockIndex, "glGetUniformBlockIndex");
-    load(f.UniformBlockBinding, "glUniformBlockBinding");
-    load(f.GetUniformLocation, "glGetUniformLocation");
-    load(f.Uniform1i, "glUniform1i");
+    loadGl(f.GenBuffers, "glGenBuffers");
+    loadGl(f.DeleteBuffers, "glDeleteBuffers");
+    loadGl(f.BindBuffer, "glBindBuffer");
+    loadGl(f.BufferData, "glBufferData");
+    loadGl(f.BindBufferBase, "glBindBufferBase");
+    loadGl(f.GetUniformBlockIndex, "glGetUniformBlockIndex");
+    loadGl(f.UniformBlockBinding, "glUniformBlockBinding");
+    loadGl(f.GetUniformLocation, "glGetUniformLocation");
+    loadGl(f.Uniform1i, "glUniform1i");
     return f;
   }();
   return functions;
@@ -190,6 +185,8 @@ class ShaderMaterial final : public IMaterialRenderer, public IMaterialRendererS
       program_->OnSetMaterial(current_, current_, true, services);
       rebind_ = false;
     }
+    // Looked up on every draw: the material's layers may change while the material stays.
+    bindUpperLayers(lookUpMaterialLayers(current_));
     // Last, after Irrlicht's blend function and equation for the material.
     reapplySeparateAlphaBlend();
     return program_->OnRender(services, vertexType);

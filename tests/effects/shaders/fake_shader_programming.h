@@ -2,6 +2,7 @@
 // A stand-in for the driver's shader additions: "compiles" by reading the source's includes
 // through the callback and returns a small valid SPIR-V module carrying a serial number, so
 // tests can tell which compile produced the code a material received.
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +19,9 @@ struct FakeProgrammingLog {
   // material type -> serials of the vertex and pixel code it holds now
   std::map<irr::s32, std::pair<std::uint32_t, std::uint32_t>> materials;
   int updates = 0;
+  // When set, the tables every material reports instead of the fixed ones; false stands for a
+  // driver that keeps no tables.
+  std::function<bool(engine::SShaderConstantTable& vertex, engine::SShaderConstantTable& pixel)> tables;
 };
 
 // The smallest valid module (an empty compute entry point) with `serial` as its source
@@ -87,6 +91,7 @@ class FakeShaderProgramming final : public engine::IShaderProgramming {
                                      engine::SShaderConstantTable& pixel) override {
     ++log_.tableFetches;
     if (!log_.materials.count(materialType)) return false;
+    if (log_.tables) return log_.tables(vertex, pixel);
     vertex = {};
     vertex.Constants = {constant("World", 0, 4)};
     vertex.BufferSize = 64;

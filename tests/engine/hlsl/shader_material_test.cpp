@@ -10,6 +10,7 @@
 #include <memory>
 #include <sstream>
 
+#include "engine/material_layers.h"
 #include "support/gl_frame.h"
 
 namespace gv::engine {
@@ -221,6 +222,38 @@ TEST_F(ShaderMaterial, WritesTwoRenderTargets) {
     EXPECT_EQ(texels[32 * pitch + 16] & 0xffffff, 0x0000ffu) << e.target->getName().getPath().c_str();
     e.target->unlock();
   }
+}
+
+// Layers 4-11 live beside the material and are bound on their own units; a later material
+// without them leaves those units empty, while units 0-3 stay Irrlicht's.
+SGvMaterialLayers* testLayers = nullptr;
+const SGvMaterialLayers* lookUpTestLayers(const irr::video::SMaterial&) { return testLayers; }
+
+TEST_F(ShaderMaterial, BindsLayersAboveIrrlichtsFour) {
+  const irr::s32 type = material("MODE_UPPER");
+  ASSERT_GE(type, 0);
+  irr::video::SMaterial quad = test::quadMaterial(type);
+  quad.setTexture(1, solidTexture(driver, "blue", SColor(255, 0, 0, 255)));
+  SGvMaterialLayers layers;
+  layers.Layers[5].Texture = solidTexture(driver, "red", SColor(255, 255, 0, 0));
+  layers.Layers[11].Texture = solidTexture(driver, "green", SColor(255, 0, 255, 0));
+  layers.Layers[11].BilinearFilter = false;
+  testLayers = &layers;
+  const MaterialLayersLookup previous = setMaterialLayersLookup(lookUpTestLayers);
+  irr::video::IImage* shot = drawFrame(quad);
+  expectPixels(shot, 48, 32, SColor(255, 255, 255, 255), "layers 1, 5 and 11");
+  if (shot) shot->drop();
+
+  layers.Layers[5].Texture = nullptr;
+  shot = drawFrame(quad);
+  expectPixels(shot, 48, 32, SColor(255, 0, 255, 255), "layer 5 emptied");
+  if (shot) shot->drop();
+
+  testLayers = nullptr;
+  shot = drawFrame(quad);
+  expectPixels(shot, 48, 32, SColor(255, 0, 0, 255), "no layers beyond Irrlicht's");
+  if (shot) shot->drop();
+  setMaterialLayersLookup(previous);
 }
 
 // The programs are replaced under the same id and drawn at once, even when the material

@@ -1,0 +1,47 @@
+#pragma once
+// The engine's own resource effects (the cube-map-to-latitude-longitude converter and the
+// three reflection-map filters) and the shared curl-noise field's operations.
+#include "effects/runtime/effect_manager.h"
+
+namespace gv {
+
+class IGvResourceManager {
+ public:
+  virtual ~IGvResourceManager() = default;
+  virtual bool buildCurlNoiseFromVolume(const char* path) = 0;
+  virtual bool buildCurlNoisePeriodic() = 0;
+  virtual bool loadCurlNoiseCache(const char* path) = 0;
+  virtual bool saveCurlNoiseCache(const char* path) = 0;
+  virtual void releaseCurlNoise() = 0;
+  virtual bool initEffectCubeMapToLatLong(const char* path) = 0;
+  // The latitude-longitude, cube and seamless cube filters from one file.
+  virtual bool initEffectReflectionMapFilter(const char* path) = 0;
+};
+
+class CGvResourceManager final : public IGvResourceManager {
+ public:
+  CGvResourceManager(irr::IrrlichtDevice* device, IGvEffectManager* effects);
+  ~CGvResourceManager() override;
+  CGvResourceManager(const CGvResourceManager&) = delete;
+  CGvResourceManager& operator=(const CGvResourceManager&) = delete;
+
+  bool buildCurlNoiseFromVolume(const char* path) override;
+  bool buildCurlNoisePeriodic() override;
+  bool loadCurlNoiseCache(const char* path) override;
+  bool saveCurlNoiseCache(const char* path) override;
+  void releaseCurlNoise() override;
+  bool initEffectCubeMapToLatLong(const char* path) override;
+  bool initEffectReflectionMapFilter(const char* path) override;
+
+  IGvEffect* cubeMapToLatLong() const { return cubeMapToLatLong_; }
+  // 0 latitude-longitude, 1 cube, 2 seamless cube.
+  IGvEffect* reflectionMapFilter(int kind) const { return filters_[kind]; }
+
+ private:
+  irr::IrrlichtDevice* device_;
+  IGvEffectManager* effects_;
+  IGvEffect* cubeMapToLatLong_ = nullptr;
+  IGvEffect* filters_[3] = {};
+};
+
+}  // namespace gv

@@ -1,0 +1,147 @@
+#include "engine/material_layers.h"
+
+#include "engine/gl_access.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <map>
+#include <tuple>
+
+namespace gv::engine {
+namespace {
+
+using irr::video::SMaterial;
+
+MaterialLayersLookup layersLookup = nullptr;
+
+struct SSamplerFunctions {
+  PFNGLACTIVETEXTUREPROC ActiveTexture = nullptr;
+  PFNGLGENSAMPLERSPROC GenSamplers = nullptr;
+  PFNGLBINDSAMPLERPROC BindSampler = nullptr;
+  PFNGLSAMPLERPARAMETERIPROC SamplerParameteri = nullptr;
+  PFNGLSAMPLERPARAMETERFPROC SamplerParameterf = nullptr;
+
+  bool complete() const {
+    return ActiveTexture && GenSamplers && BindSampler && SamplerParameteri && SamplerParameterf;
+  }
+};
+
+const SSamplerFunctions& gl() {
+  static const SSamplerFunctions functions = [] {
+    SSamplerFunctions f;
+    loadGl(f.ActiveTexture, "glActiveTexture");
+    loadGl(f.GenSamplers, "glGenSamplers");
+    loadGl(f.BindSampler, "glBindSampler");
+    loadGl(f.SamplerParameteri, "glSamplerParameteri");
+    loadGl(f.SamplerParameterf, "glSamplerParameterf");
+    return f;
+  }();
+  return functions;
+}
+
+GLint glWrap(irr::u8 wrap) {
+  switch (wrap) {
+    case irr::video::ETC_CLAMP:
+    case irr::video::ETC_CLAMP_TO_EDGE:
+      return GL_CLAMP_TO_EDGE;
+    case irr::video::ETC_CLAMP_TO_BORDER:
+      return GL_CLAMP_TO_BORDER;
+    case irr::video::ETC_MIRROR:
+      return GL_MIRRORED_REPEAT;
+    case irr::video::ETC_MIRROR_CLAMP:
+    case irr::video::ETC_MIRROR_CLAMP_TO_EDGE:
+    case irr::video::ETC_MIRROR_CLAMP_TO_BORDER:
+      return GL_MIRROR_CLAMP_TO_EDGE;
+    default:
+      return GL_REPEAT;
+  }
+}
+
+// One sampler object per distinct setting, made on first use and kept for the process (there
+// are only a few distinct settings).
+GLuint samplerFor(const SGvTextureLayer& layer, bool mipMaps) {
+  using Key = std::tuple<irr::u8, irr::u8, bool, bool, irr::u8, irr::s8, bool>;
+  static std::map<Key, GLuint> samplers;
+  const Key key{layer.TextureWrapU, layer.TextureWrapV, layer.BilinearFilter, layer.TrilinearFilter,
+                layer.AnisotropicFilter, layer.LODBias, mipMaps};
+  auto found = samplers.find(key);
+  if (found != samplers.end()) return found->second;
+  GLuint sampler = 0;
+  gl().GenSamplers(1, &sampler);
+  const bool linear = layer.BilinearFilter || layer.TrilinearFilter;
+  GLint minFilter = linear ? GL_LINEAR : GL_NEAREST;
+  if (mipMaps)
+    minFilter = layer.TrilinearFilter ? GL_LINEAR_MIPMAP_LINEAR
+                : linear              ? GL_LINEAR_MIPMAP_NEAREST
+                                      : GL_NEAREST_MIPMAP_NEAREST;
+  gl().SamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+  gl().SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
+  gl().SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glWrap(layer.TextureWrapU));
+  gl().SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glWrap(layer.TextureWrapV));
+  // Irrlicht counts the bias in eighths.
+  gl().SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, layer.LODBias * 0.125f);
+  if (layer.AnisotropicFilter > 1)
+    gl().SamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT, layer.AnisotropicFilter);
+  samplers.emplace(key, sampler);
+  return sampler;
+}
+
+
+// Units 4-11 are ours alone: remember what is bound there so that empty layers unbind only
+// what an earlier draw left.
+bool unitInUse[kMaterialLayerCount] = {};
+
+}  // namespace
+
+bool SGvTextureLayer::operator==(const SGvTextureLayer& other) const {
+  return Texture == other.Texture && TextureWrapU == other.TextureWrapU &&
+         TextureWrapV == other.TextureWrapV && BilinearFilter == other.BilinearFilter &&
+         TrilinearFilter == other.TrilinearFilter && AnisotropicFilter == other.AnisotropicFilter &&
+         LODBias == other.LODBias && SRGB == other.SRGB;
+}
+
+void copyLayerSettings(const SGvTextureLayer& from, irr::video::SMaterialLayer& to) {
+  to.Texture = from.Texture;
+  to.TextureWrapU = from.TextureWrapU;
+  to.TextureWrapV = from.TextureWrapV;
+  to.BilinearFilter = from.BilinearFilter;
+  to.TrilinearFilter = from.TrilinearFilter;
+  to.AnisotropicFilter = from.AnisotropicFilter;
+  to.LODBias = from.LODBias;
+}
+
+void copyIrrlichtLayers(const SGvMaterialLayers& layers, SMaterial& material) {
+  for (irr::u32 i = 0; i < kIrrlichtLayerCount; ++i)
+    copyLayerSettings(layers.Layers[i], material.TextureLayer[i]);
+}
+
+MaterialLayersLookup setMaterialLayersLookup(MaterialLayersLookup lookup) {
+  MaterialLayersLookup previous = layersLookup;
+  layersLookup = lookup;
+  return previous;
+}
+
+const SGvMaterialLayers* lookUpMaterialLayers(const SMaterial& material) {
+  return layersLookup ? layersLookup(material) : nullptr;
+}
+
+void bindUpperLayers(const SGvMaterialLayers* layers) {
+  if (!gl().complete()) return;
+  GLint activeUnit = GL_TEXTURE0;
+  bool touched = false;
+  for (irr::u32 unit = kIrrlichtLayerCount; unit < kMaterialLayerCount; ++unit) {
+    const SGvTextureLayer* layer = layers ? &layers->Layers[unit] : nullptr;
+    const GLuint name = layer ? glTextureName(layer->Texture) : 0;
+    if (name == 0 && !unitInUse[unit]) continue;
+    if (!touched) glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    touched = true;
+    gl().ActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(GL_TEXTURE_2D, name);
+    gl().BindSampler(unit, name ? samplerFor(*layer, layer->Texture->hasMipMaps()) : 0);
+    unitInUse[unit] = name != 0;
+  }
+  if (touched) gl().ActiveTexture(static_cast<GLenum>(activeUnit));
+}
+
+}  // namespace gv::engine
