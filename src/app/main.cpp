@@ -1,5 +1,6 @@
 // The gavo executable: the entry point with every run mode this build has.
 #include "context/settings.h"
+#include "app/conversion_run.h"
 #include "app/entry.h"
 #include "app/package_modes.h"
 #include "entities/entity_tables.h"
@@ -13,6 +14,7 @@ int main(int argc, char** argv) {
   };
   owners.stopEngine = gvEngineStop;
   owners.scriptRunner = runScript;
+  owners.conversionRun = gvConversionRun;
   owners.build = gvRunBuildOption;
   owners.extract = gvExtractPackage;
   owners.packagedPlayer = [&owners](const std::string& executable) { return gvPlayPackage(executable, owners); };

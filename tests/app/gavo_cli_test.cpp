@@ -64,4 +64,25 @@ TEST(GavoCommandLine, ScriptsReportTheirErrorsInTheExitStatus) {
   EXPECT_NE(r.output.find("cannot open missing.lua"), std::string::npos) << r.output;
 }
 
+TEST(GavoCommandLine, TheConversionRunReadsASceneWithoutAnEngine) {
+  gv::test::TempDir dir;
+  CommandResult r = runGavo("-binary '" GAVO_SOURCE_DIR "/examples/scenes/first_light.gscn'");
+  EXPECT_EQ(r.status, 0) << r.output;
+  EXPECT_NE(r.output.find("Gavo Engine scene viewer started"), std::string::npos) << r.output;
+
+  struct Case {
+    std::string arguments, reason;
+  } failures[] = {
+      {"-binary '" + dir.write("broken.gscn", "Scene {\n") + "'", "Failed to load scene"},
+      {"-binary '" + dir.write("empty.gscn", "# nothing\nNoScene I4 1\n") + "'", "has no Scene node"},
+      {"-binary '" + dir.file("missing.gscn") + "'", "Failed to load scene"},
+      {"-binary", "No scene to convert"},
+  };
+  for (const Case& c : failures) {
+    r = runGavo(c.arguments);
+    EXPECT_EQ(r.status, 1) << c.arguments << "\n" << r.output;
+    EXPECT_NE(r.output.find(c.reason), std::string::npos) << c.arguments << "\n" << r.output;
+  }
+}
+
 }  // namespace
