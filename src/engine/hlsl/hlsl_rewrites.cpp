@@ -545,6 +545,22 @@ std::string rewriteArrayCasts(const std::string& text, SRewriteProblem& problem)
   return applyEdits(text, std::move(edits));
 }
 
+bool findUnsupportedConstruct(const std::string& text, SRewriteProblem& problem) {
+  const Tokens t(text);
+  for (size_t i = 0; i + 1 < t.size(); ++i) {
+    if (t.is(i, "noise") && t.is(i + 1, "(") && !(i > 0 && t.is(i - 1, "."))) {
+      problem = {t[i].at, "noise() exists only in texture fill functions, not in vertex or "
+                          "pixel programs"};
+      return true;
+    }
+    if ((t.is(i, "asm") || t.is(i, "ASM")) && t.is(i + 1, "{")) {
+      problem = {t[i].at, "assembly blocks (asm { ... }) are not supported"};
+      return true;
+    }
+  }
+  return false;
+}
+
 std::string rewriteLitCalls(const std::string& text) {
   const Tokens t(text);
   std::vector<Edit> edits;
@@ -570,6 +586,7 @@ bool prepareForFrontEnd(const std::string& preprocessed, const std::string& entr
   text = groupFlatInitialisers(text);
   text = copyWrittenGlobals(text, entry);
   problem = {};
+  if (findUnsupportedConstruct(text, problem)) return false;
   text = rewriteArrayCasts(text, problem);
   if (!problem.Message.empty()) return false;
   const std::string withLit = rewriteLitCalls(text);

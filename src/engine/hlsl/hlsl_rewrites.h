@@ -35,6 +35,10 @@ std::string copyWrittenGlobals(const std::string& text, const std::string& entry
 // cast elsewhere, or a constructor assigned to (`float2(a, b) = v;`), is reported in `problem`.
 std::string rewriteArrayCasts(const std::string& text, SRewriteProblem& problem);
 
+// True with `problem` set when the text uses a construct no rewrite can hand on (noise(),
+// assembly blocks), which the front end would refuse with an unclear message or not survive.
+bool findUnsupportedConstruct(const std::string& text, SRewriteProblem& problem);
+
 // Calls of lit() go to gv_lit, defined by litDefinition(): glslang's own lit gives n_dot_h * m
 // for the specular term instead of pow(n_dot_h, m).
 std::string rewriteLitCalls(const std::string& text);

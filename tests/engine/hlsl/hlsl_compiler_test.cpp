@@ -114,6 +114,8 @@ TEST(HlslCompiler, FailuresReportFileAndLine) {
       {"error in an include named with a backslash, after a byte-order mark",
        "\xEF\xBB\xBF\n#include \"inc\\bad.fxh\"\nfloat4 psMain() : COLOR0 { return f(); }\n",
        "psMain", "inc/bad.fxh:2"},
+      {"noise, which crashed the front end", "float4 psMain(float2 uv : TEXCOORD0) : COLOR0 {\n"
+       "  return noise(uv);\n}\n", "psMain", "broken.hlsl:2: noise()"},
       {"error after the include", "#include \"inc\\bad.fxh\"\n\nfloat4 psMain() : COLOR0 { x }\n",
        "psMain", "broken.hlsl:3"},
   };

@@ -128,6 +128,24 @@ TEST(HlslRewrites, ArrayCastsAndConstructorTargets) {
   }
 }
 
+TEST(HlslRewrites, NamesConstructsNoRewriteHandsOn) {
+  const struct {
+    const char* source;
+    const char* message;  // null: nothing to report
+  } cases[] = {
+      {"float4 f(float2 uv) {\n  return noise(uv);\n}", "noise() exists only in texture fill"},
+      {"void f() { asm { mov r0, c0 }; }", "assembly blocks"},
+      {"float noise2(float x); float y = s.noise(1);", nullptr},
+  };
+  for (const auto& c : cases) {
+    SRewriteProblem problem;
+    EXPECT_EQ(findUnsupportedConstruct(c.source, problem), c.message != nullptr) << c.source;
+    if (c.message) {
+      EXPECT_NE(problem.Message.find(c.message), std::string::npos) << problem.Message;
+    }
+  }
+}
+
 TEST(HlslRewrites, LitCallsGoToTheHelper) {
   check(rewriteLitCalls,
         {{"calls", "float4 c = lit(a, b, 8) + lit (a, b, 4);\nfloat lit2 = x.lit(1);\n",
