@@ -12,6 +12,7 @@
 
 #include "core/log.h"
 #include "engine/hlsl/global_defaults.h"
+#include "engine/hlsl/glsl_translation.h"
 #include "engine/hlsl/hlsl_rewrites.h"
 
 namespace gv::engine {
@@ -183,6 +184,14 @@ bool compileStage(EShLanguage stage, const char* source, const char* entry,
   // The compiled code keeps no initialisers of global constants: read them from the
   // rewritten text and keep them inside the code.
   embedGlobalDefaults(words, scanGlobalDefaults(text));
+  // Translated once here, where a failure can still name the file, and kept in the code for
+  // the material (and the compiled-shader cache).
+  STranslatedShader translated;
+  const bool isVertex = stage == EShLangVertex;
+  if (!translateToGLSL(words, isVertex, translated, &message))
+    return fail(errors, std::string(name) + ": entry " + entry +
+                            ": compiled, but the program cannot be made into GLSL: " + message);
+  embedTranslation(words, translated, isVertex);
   code = std::move(words);
   return true;
 }
