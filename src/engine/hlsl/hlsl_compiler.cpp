@@ -154,8 +154,11 @@ bool compileStage(EShLanguage stage, const char* source, const char* entry,
   std::string text, helpers;
   SRewriteProblem problem;
   if (!prepareForFrontEnd(preprocessed, entry, text, helpers, problem))
-    return fail(errors, "ERROR: " + describeLocation(preprocessed, problem.Offset, name) + ": " +
-                            problem.Message);
+    return fail(errors, "ERROR: " +
+                            (problem.Offset == std::string::npos
+                                 ? std::string(name)
+                                 : describeLocation(preprocessed, problem.Offset, name)) +
+                            ": " + problem.Message);
 
   const char* strings[] = {text.c_str()};
   const int lengths[] = {static_cast<int>(text.size())};

@@ -582,6 +582,14 @@ const char* litDefinition() {
 bool prepareForFrontEnd(const std::string& preprocessed, const std::string& entry,
                         std::string& rewritten, std::string& helpers, SRewriteProblem& problem) {
   std::string text = blankEffectConstructs(preprocessed);
+  {
+    const Tokens t(text);
+    if (!findFunction(topLevelItems(t), entry)) {
+      problem = {std::string::npos, "the entry function " + entry +
+                                        " is not defined (with these macros)"};
+      return false;
+    }
+  }
   text = removeUnreachableFunctions(text, entry);
   text = groupFlatInitialisers(text);
   text = copyWrittenGlobals(text, entry);

@@ -7,8 +7,8 @@
 
 namespace gv::engine {
 
-// A construct the rewrites found and cannot hand on: where it is (offset into the text) and
-// what it is, in plain words.
+// A construct the rewrites found and cannot hand on: where it is (offset into the text, npos
+// for the whole text) and what it is, in plain words.
 struct SRewriteProblem {
   size_t Offset = 0;
   std::string Message;
@@ -44,7 +44,8 @@ bool findUnsupportedConstruct(const std::string& text, SRewriteProblem& problem)
 std::string rewriteLitCalls(const std::string& text);
 const char* litDefinition();
 
-// Everything above in order; false with `problem` set when a construct cannot be handed on.
+// Everything above in order; false with `problem` set when a construct cannot be handed on
+// or `entry` is not defined.
 // `helpers` receives definitions the rewritten text needs (placed before it, as a preamble).
 bool prepareForFrontEnd(const std::string& preprocessed, const std::string& entry,
                         std::string& rewritten, std::string& helpers, SRewriteProblem& problem);

@@ -429,7 +429,50 @@ class UnavailableShaderProgramming final : public IShaderProgramming {
   }
 };
 
+class CompileOnlyShaderProgramming final : public IShaderProgramming {
+ public:
+  explicit CompileOnlyShaderProgramming(int* compiles) : compiles_(compiles) {}
+  bool compileHLSLVertexShader(const char* source, const char* entry,
+                               irr::video::E_VERTEX_SHADER_TYPE target, const CGvMacro* macros,
+                               IIncludeCallback* includes, ShaderCode& code,
+                               std::string* errors, const char* sourceName) override {
+    if (compiles_) ++*compiles_;
+    return engine::compileHLSLVertexShader(source, entry, target, macros, includes, code, errors,
+                                           sourceName);
+  }
+  bool compileHLSLPixelShader(const char* source, const char* entry,
+                              irr::video::E_PIXEL_SHADER_TYPE target, const CGvMacro* macros,
+                              IIncludeCallback* includes, ShaderCode& code, std::string* errors,
+                              const char* sourceName) override {
+    if (compiles_) ++*compiles_;
+    return engine::compileHLSLPixelShader(source, entry, target, macros, includes, code, errors,
+                                          sourceName);
+  }
+  s32 addHighLevelShaderMaterialFromTokens(const ShaderCode*, const ShaderCode*,
+                                           const ShaderCode*, irr::scene::E_PRIMITIVE_TYPE,
+                                           irr::scene::E_PRIMITIVE_TYPE, irr::u32,
+                                           IShaderConstantSetCallBack*, E_MATERIAL_TYPE,
+                                           s32) override {
+    return -1;
+  }
+  bool updateHighLevelShaderMaterialFromTokens(s32, const ShaderCode*, const ShaderCode*,
+                                               const ShaderCode*) override {
+    return false;
+  }
+  bool getMaterialTypeConstantTables(s32, SShaderConstantTable&,
+                                     SShaderConstantTable&) override {
+    return false;
+  }
+
+ private:
+  int* compiles_;
+};
+
 }  // namespace
+
+std::unique_ptr<IShaderProgramming> createCompileOnlyShaderProgramming(int* compiles) {
+  return std::make_unique<CompileOnlyShaderProgramming>(compiles);
+}
 
 std::unique_ptr<IShaderProgramming> createShaderProgramming(IVideoDriver* driver) {
   if (driver && driver->getDriverType() == irr::video::EDT_OPENGL)

@@ -55,4 +55,8 @@ class IShaderProgramming {
 // The additions for `driver` (kept alive by the caller for the result's lifetime).
 std::unique_ptr<IShaderProgramming> createShaderProgramming(irr::video::IVideoDriver* driver);
 
+// For tools without a window: compiles as the OpenGL driver does and makes no materials
+// (-1, false). `compiles` (may be null) counts the compiles it ran.
+std::unique_ptr<IShaderProgramming> createCompileOnlyShaderProgramming(int* compiles);
+
 }  // namespace gv::engine
