@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -115,6 +116,22 @@ TEST(GavoFx, CompilesTheProgramsOfEveryPass) {
       "program vertex vsMain vs_3_0 " GAVO_TEST_DATA_DIR "/effects/cg141/glow.fx: compiles",
       "program pixel psMain ps_3_0 " GAVO_TEST_DATA_DIR "/effects/cg141/glow.fx: compiles",
   });
+}
+
+// Every effect file the project ships, with every program of every technique, compiles.
+TEST(GavoFx, EveryShippedEffectCompiles) {
+  int effects = 0;
+  for (const char* root : {GAVO_DATA_DIR, GAVO_EXAMPLES_DIR}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      const std::string extension = entry.path().extension().string();
+      if (extension != ".fx" && extension != ".hlsl" && extension != ".dae") continue;
+      ++effects;
+      const CommandResult r = run("info " + entry.path().string());
+      EXPECT_EQ(0, r.status) << r.output;
+      EXPECT_NE(std::string::npos, r.output.find(": compiles\n")) << r.output;
+    }
+  }
+  EXPECT_GE(effects, 3);
 }
 
 TEST(GavoFx, Failures) {
