@@ -149,6 +149,10 @@ CGvGPUProgrammingServices::~CGvGPUProgrammingServices() = default;
 
 void CGvGPUProgrammingServices::setCacheDirectory(const std::string& directory, s32 mode) {
   cache_->setDirectory(directory, mode);
+  // Linked programs are kept beside the compiled ones, under the same rules.
+  if (programming_)
+    programming_->setProgramBinaryDirectory(directory, (mode & ESCM_READ) != 0,
+                                            (mode & ESCM_WRITE) != 0);
 }
 
 s32 CGvGPUProgrammingServices::addShaderMaterialFromFiles(
