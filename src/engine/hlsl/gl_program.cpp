@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace gv::engine {
@@ -172,8 +171,10 @@ std::uint32_t GlProgramLinker::link(const std::string& vertexGlsl, const std::st
   // A kept binary: "gavo-program-binary", the driver, the format, then the bytes.
   const std::string header = "gavo-program-binary\n" + driverName() + "\n";
   if (binaries && read_) {
-    std::ifstream in(binaryPath(key), std::ios::binary);
-    const std::string file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ifstream in(binaryPath(key), std::ios::binary | std::ios::ate);
+    std::string file(in ? static_cast<std::size_t>(in.tellg()) : 0, '\0');
+    in.seekg(0);
+    in.read(file.data(), static_cast<std::streamsize>(file.size()));
     const std::size_t formatEnd = file.find('\n', header.size());
     if (file.compare(0, header.size(), header) == 0 && formatEnd != std::string::npos) {
       const GLenum format = static_cast<GLenum>(std::strtoul(file.c_str() + header.size(), nullptr, 10));

@@ -179,12 +179,11 @@ std::vector<std::uint32_t> packedString(const std::string& text) {
 }
 
 std::string unpackedString(const std::uint32_t* words, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count * 4; ++i) {
-    const char c = static_cast<char>((words[i / 4] >> (8 * (i % 4))) & 0xff);
-    if (c == 0) break;
-    text += c;
-  }
+  std::string text(count * 4, '\0');
+  for (size_t i = 0; i < count; ++i)
+    for (size_t byte = 0; byte < 4; ++byte)
+      text[4 * i + byte] = static_cast<char>((words[i] >> (8 * byte)) & 0xff);
+  text.resize(std::min(text.find('\0'), text.size()));
   return text;
 }
 
