@@ -13,6 +13,7 @@ targets=(
   "fuzz_collada_effect fuzz/effects/corpus/collada -"
   "fuzz_demo_ini fuzz/demo/corpus -"
   "fuzz_compiled_program fuzz/shaders/corpus -"
+  "fuzz_hlsl_rewrites fuzz/shaders/hlsl_corpus -"
 )
 
 if ! command -v clang++ >/dev/null 2>&1; then

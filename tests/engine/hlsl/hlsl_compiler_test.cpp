@@ -114,6 +114,13 @@ TEST(HlslCompiler, FailuresReportFileAndLine) {
       {"error in an include named with a backslash, after a byte-order mark",
        "\xEF\xBB\xBF\n#include \"inc\\bad.fxh\"\nfloat4 psMain() : COLOR0 { return f(); }\n",
        "psMain", "inc/bad.fxh:2"},
+      {"error after a flat initialiser regrouped over lines",
+       "static const float2 o[2] = {\n  1, 2,\n  3, 4 };\nfloat4 psMain() : COLOR0 {\n"
+       "  return o[0].x }\n",
+       "psMain", "broken.hlsl:5"},
+      {"error after an unreachable function removed over lines",
+       "float a(float2 uv) {\n  return ddx(uv.x);\n}\nfloat4 psMain() : COLOR0 {\n  return 1 }\n",
+       "psMain", "broken.hlsl:5"},
       {"noise, which crashed the front end", "float4 psMain(float2 uv : TEXCOORD0) : COLOR0 {\n"
        "  return noise(uv);\n}\n", "psMain", "broken.hlsl:2: noise()"},
       {"error after the include", "#include \"inc\\bad.fxh\"\n\nfloat4 psMain() : COLOR0 { x }\n",
