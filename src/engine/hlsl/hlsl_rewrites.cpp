@@ -337,7 +337,9 @@ std::map<std::string, Global> plainGlobals(const Tokens& t, const std::vector<It
 // True when the body of `function` declares a local of that name (a type word before it).
 bool declaresLocal(const Tokens& t, const Item& function, const std::string& name) {
   for (size_t i = function.BodyOpen; i < function.Last; ++i)
-    if (t.is(i, name.c_str()) && i > 0 && t.isWord(i - 1) && !t.is(i - 1, "return")) return true;
+    if (t.is(i, name.c_str()) && i > 0 && t.isWord(i - 1) && !t.is(i - 1, "return") &&
+        !t.is(i - 1, "else") && !t.is(i - 1, "do"))
+      return true;
   // A parameter of that name.
   for (size_t i = function.First; i < function.BodyOpen; ++i)
     if (t.is(i, name.c_str())) return true;

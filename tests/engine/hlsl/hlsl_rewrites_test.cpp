@@ -88,14 +88,14 @@ TEST(HlslRewrites, GroupsFlatInitialisersOfVectorArrays) {
 TEST(HlslRewrites, WrittenGlobalsReadThroughACopy) {
   const std::string text =
       "float4 Tint;\nfloat Gain = 2;\nfloat4 Kept;\nfloat Shadowed;\n"
-      "void change() { Tint.a = 1; Gain *= 2; ++Kept.x; }\n"
+      "void change() { Tint.a = 1; if (Tint.r > 0) Gain *= 2; else Gain = 1; ++Kept.x; }\n"
       "float own() { float Shadowed = 1; Shadowed += 1; return Shadowed; }\n"
       "float4 main() : COLOR0 {\n  change();\n  return Tint * Gain + Kept;\n}\n";
   check([](const std::string& s) { return copyWrittenGlobals(s, "main"); },
         {{"copies made and used",
           text,
           {"float4 Tint; static float4 gv_copy_Tint;", "static float gv_copy_Gain;",
-           "gv_copy_Tint.a = 1", "gv_copy_Gain *= 2", "++gv_copy_Kept.x",
+           "gv_copy_Tint.a = 1", "gv_copy_Gain *= 2", "else gv_copy_Gain = 1", "++gv_copy_Kept.x",
            "{ gv_copy_Gain = Gain; gv_copy_Kept = Kept; gv_copy_Tint = Tint;",
            "return gv_copy_Tint * gv_copy_Gain + gv_copy_Kept", "float Shadowed = 1; Shadowed += 1"},
           {"gv_copy_Shadowed"}},
