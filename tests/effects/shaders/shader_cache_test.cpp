@@ -190,6 +190,7 @@ TEST_F(CompiledShaderCache, SameNamedSourcesAndOtherTargetsGetTheirOwnPrograms) 
   EXPECT_TRUE(sameShaderSource("shaders\\x.hlsl", "shaders/x.hlsl"));
   EXPECT_FALSE(sameShaderSource("/build/a/shaders/x.hlsl", "/build/b/shaders/x.hlsl"));
   EXPECT_FALSE(sameShaderSource("/build/demo/myshaders/x.hlsl", "shaders/x.hlsl"));
+  EXPECT_FALSE(sameShaderSource("shaders/x.fx", "shaders/x.hlsl"));  // the same cache name too
 }
 
 TEST_F(CompiledShaderCache, ModesAndTimes) {
