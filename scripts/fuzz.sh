@@ -14,6 +14,7 @@ targets=(
   "fuzz_effect_build fuzz/effects/corpus/gavo -"
   "fuzz_demo_ini fuzz/demo/corpus -"
   "fuzz_compiled_program fuzz/shaders/corpus -"
+  "fuzz_hlsl_rewrites fuzz/shaders/hlsl_corpus -"
 )
 
 if ! command -v clang++ >/dev/null 2>&1; then

@@ -181,6 +181,32 @@ TEST_F(Collada, PassStatesEvaluatesAndPrograms) {
   EXPECT_EQ(EST_NONE, pass.Shaders[2].Target);
 }
 
+// COLLADA 1.4.1: parameters inside profile_CG, states and shaders straight inside the pass,
+// compiler_target and name elements; what cannot be used (inline code) is named.
+TEST_F(Collada, ReadsTheCgProfileOfCollada141) {
+  const std::string printed = load(GAVO_TEST_DATA_DIR "/effects/cg141/glow.dae", true);
+  const CGvEffectDef& d = loaded();
+  EXPECT_EQ("COLLADA skipping section code\nCOLLADA skipping section compiler_options\n", printed);
+  ASSERT_EQ(1u, d.Parameters.size());
+  EXPECT_EQ("Intensity", d.Parameters[0].Name);
+  EXPECT_EQ("GlowIntensity", d.Parameters[0].Semantic);
+  ASSERT_EQ(1u, d.Techniques.size());
+  ASSERT_EQ(1u, d.Techniques[0].Passes.size());
+  const SPass& pass = d.Techniques[0].Passes[0];
+  ASSERT_EQ(3u, pass.States.size());
+  EXPECT_EQ("depth_test_enable", pass.States[0].Name);
+  EXPECT_EQ("blend_func src", pass.States[1].Name);
+  ASSERT_EQ(2u, pass.Shaders.size());
+  EXPECT_EQ(2, pass.Shaders[0].Stage);
+  EXPECT_EQ(3, pass.Shaders[0].Target);
+  EXPECT_EQ("vsMain", pass.Shaders[0].Entry);
+  EXPECT_EQ("glow.fx", pass.Shaders[0].Source);
+  EXPECT_EQ(6, pass.Shaders[1].Target);
+  ASSERT_EQ(1u, pass.Shaders[1].Parameters.size());
+  EXPECT_EQ("Intensity", pass.Shaders[1].Parameters[0].Name);
+  EXPECT_EQ("Intensity", pass.Shaders[1].Parameters[0].Value);
+}
+
 TEST_F(Collada, SmallDocuments) {
   struct Case {
     const char* xml;

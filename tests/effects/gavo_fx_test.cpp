@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -68,7 +69,8 @@ TEST(GavoFx, MacrosSelectDeclarations) {
 
 TEST(GavoFx, ShowsColladaPassesAndTheirMeaning) {
   CommandResult r = run("info " GAVO_TEST_DATA_DIR "/effects/sparks.dae");
-  ASSERT_EQ(0, r.status) << r.output;
+  // Its program files are not there: the effect would lose its programs.
+  ASSERT_EQ(1, r.status) << r.output;
   expectInOrder(r.output, {
       "COLLADA skipping section mystery",
       "id: sparks-fx",
@@ -86,7 +88,50 @@ TEST(GavoFx, ShowsColladaPassesAndTheirMeaning) {
       "technique \"blendOnly\"",
       "    state blend_func = \"\"",
       "    material from the object",
+      "program vertex vsSparks vs_3_0 " GAVO_TEST_DATA_DIR "/effects/shaders/sparks.hlsl USE_SOFT=1: "
+      "does not compile",
   });
+}
+
+// Every program of the passes is compiled: a file without declarations uses vs_main and
+// ps_main, which must exist; the COLLADA 1.4.1 layout finds its programs too.
+TEST(GavoFx, CompilesTheProgramsOfEveryPass) {
+  gv::test::TempDir dir;
+  const std::string plain = dir.write("plain.fx", "float4 ps_main() : COLOR0 { return 1; }\n");
+  CommandResult r = run("info " + plain);
+  EXPECT_EQ(1, r.status) << r.output;
+  expectInOrder(r.output, {
+      "no declaration block ([GAVO_BEGIN] ... [GAVO_END]): one default technique with the "
+      "programs vs_main and ps_main",
+      ("program vertex vs_main vs_3_0 " + plain + ": does not compile").c_str(),
+      ("ERROR: " + plain + ": the entry function vs_main is not defined (with these macros)").c_str(),
+      ("program pixel ps_main ps_3_0 " + plain + ": compiles").c_str(),
+  });
+  EXPECT_NE(std::string::npos, r.output.find("a program of the effect does not compile"));
+
+  r = run("info " GAVO_TEST_DATA_DIR "/effects/cg141/glow.dae");
+  EXPECT_EQ(0, r.status) << r.output;
+  expectInOrder(r.output, {
+      "COLLADA skipping section code",
+      "program vertex vsMain vs_3_0 " GAVO_TEST_DATA_DIR "/effects/cg141/glow.fx: compiles",
+      "program pixel psMain ps_3_0 " GAVO_TEST_DATA_DIR "/effects/cg141/glow.fx: compiles",
+  });
+}
+
+// Every effect file the project ships, with every program of every technique, compiles.
+TEST(GavoFx, EveryShippedEffectCompiles) {
+  int effects = 0;
+  for (const char* root : {GAVO_DATA_DIR, GAVO_EXAMPLES_DIR}) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+      const std::string extension = entry.path().extension().string();
+      if (extension != ".fx" && extension != ".hlsl" && extension != ".dae") continue;
+      ++effects;
+      const CommandResult r = run("info " + entry.path().string());
+      EXPECT_EQ(0, r.status) << r.output;
+      EXPECT_NE(std::string::npos, r.output.find(": compiles\n")) << r.output;
+    }
+  }
+  EXPECT_GE(effects, 3);
 }
 
 TEST(GavoFx, Failures) {
@@ -106,7 +151,7 @@ TEST(GavoFx, Failures) {
                                       "<shader stage='VERTEX'><sources entry='m'><import ref='a.hlsl'/></sources>"
                                       "</shader></program></pass></technique></profile_CG></effect></library_effects>"
                                       "</COLLADA>"),
-       0, "problem: Unsupported Vertex Compiler target"},
+       1, "problem: Unsupported Vertex Compiler target"},
   };
   for (const Case& c : cases) {
     CommandResult r = run(c.arguments);

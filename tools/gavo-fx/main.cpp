@@ -4,9 +4,12 @@
 #include "effects/defs/gavo_effect_loader.h"
 #include "build_command.h"
 #include "effect_report.h"
+#include "program_check.h"
 
 #include <cstring>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,8 +21,9 @@ constexpr int kUsage = 2;
 int usage() {
   std::cerr << "usage: gavo-fx info FILE [MACRO=VALUE...]\n"
                "  prints the techniques, passes, programs, parameters and states that the\n"
-               "  engine reads from an effect file (.hlsl, .fx, .dae, .xml); the macros are\n"
-               "  those a surface would pass (NAME or NAME=VALUE)\n"
+               "  engine reads from an effect file (.hlsl, .fx, .dae, .xml), then compiles\n"
+               "  every program its passes use; the macros are those a surface would pass\n"
+               "  (NAME or NAME=VALUE); exits with 1 when a program would be dropped\n"
                "usage: gavo-fx build FILE [MACRO=VALUE...]\n"
                "  builds the effect as the engine does (needs a display) and prints, per pass,\n"
                "  the material type and who feeds each constant and texture\n";
@@ -43,6 +47,12 @@ struct SMacroArguments {
   std::vector<bool> hasDefinition;
   std::vector<gv::CGvMacro> list;
 };
+
+bool hasDeclarationBlock(const char* path) {
+  std::ifstream file(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  return text.find("[GAVO_BEGIN]") != std::string::npos;
+}
 
 }  // namespace
 
@@ -73,6 +83,13 @@ int main(int argc, char** argv) {
     status = kFailed;
   } else {
     gv::fx::printEffectDef(*def, std::cout);
+    if (loader == &gavoLoader && !hasDeclarationBlock(path))
+      std::cout << "no declaration block ([GAVO_BEGIN] ... [GAVO_END]): one default technique "
+                   "with the programs vs_main and ps_main\n";
+    if (!gv::fx::checkEffectPrograms(*def, macros.list.data(), std::cout)) {
+      std::cerr << "gavo-fx: " << path << ": a program of the effect does not compile\n";
+      status = kFailed;
+    }
   }
   def->drop();
   return status;

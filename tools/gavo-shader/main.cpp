@@ -29,49 +29,6 @@ int usage() {
   return kUsage;
 }
 
-// The engine's compiler without a driver: programs compile, materials are not made here.
-class CompilerOnly final : public gv::engine::IShaderProgramming {
- public:
-  explicit CompilerOnly(int& compiles) : compiles_(compiles) {}
-  bool compileHLSLVertexShader(const char* source, const char* entry,
-                               irr::video::E_VERTEX_SHADER_TYPE target, const gv::CGvMacro* macros,
-                               gv::engine::IIncludeCallback* includes, gv::engine::ShaderCode& code,
-                               std::string* errors, const char* sourceName) override {
-    ++compiles_;
-    return gv::engine::compileHLSLVertexShader(source, entry, target, macros, includes, code,
-                                               errors, sourceName);
-  }
-  bool compileHLSLPixelShader(const char* source, const char* entry,
-                              irr::video::E_PIXEL_SHADER_TYPE target, const gv::CGvMacro* macros,
-                              gv::engine::IIncludeCallback* includes, gv::engine::ShaderCode& code,
-                              std::string* errors, const char* sourceName) override {
-    ++compiles_;
-    return gv::engine::compileHLSLPixelShader(source, entry, target, macros, includes, code,
-                                              errors, sourceName);
-  }
-  irr::s32 addHighLevelShaderMaterialFromTokens(const gv::engine::ShaderCode*,
-                                                const gv::engine::ShaderCode*,
-                                                const gv::engine::ShaderCode*,
-                                                irr::scene::E_PRIMITIVE_TYPE,
-                                                irr::scene::E_PRIMITIVE_TYPE, irr::u32,
-                                                irr::video::IShaderConstantSetCallBack*,
-                                                irr::video::E_MATERIAL_TYPE, irr::s32) override {
-    return -1;
-  }
-  bool updateHighLevelShaderMaterialFromTokens(irr::s32, const gv::engine::ShaderCode*,
-                                               const gv::engine::ShaderCode*,
-                                               const gv::engine::ShaderCode*) override {
-    return false;
-  }
-  bool getMaterialTypeConstantTables(irr::s32, gv::engine::SShaderConstantTable&,
-                                     gv::engine::SShaderConstantTable&) override {
-    return false;
-  }
-
- private:
-  int& compiles_;
-};
-
 // Owns the texts the macro list points to.
 struct SMacroArguments {
   void add(const std::string& argument) {
@@ -144,7 +101,8 @@ int main(int argc, char** argv) {
   int status = kFailed;
   {
     int compiles = 0;
-    gv::CGvGPUProgrammingServices services(device, std::make_unique<CompilerOnly>(compiles));
+    gv::CGvGPUProgrammingServices services(
+        device, gv::engine::createCompileOnlyShaderProgramming(&compiles));
     services.setCacheDirectory(cacheDirectory,
                                gv::ESCM_READ | gv::ESCM_CHECK_TIMES | gv::ESCM_WRITE);
     const std::vector<gv::CGvMacro> macroList = macros.list();

@@ -217,7 +217,9 @@ class CColladaReader {
 
   void readProfile() {
     readContent([&] {
-      if (is("include")) {
+      if (is("newparam")) {  // the COLLADA 1.4.1 layout keeps parameters here
+        def_.Parameters.push_back(readNewParam());
+      } else if (is("include")) {
         def_.Includes.push_back({attribute("sid"), attribute("url")});
         ignoreContent();
       } else if (is("technique")) {
@@ -256,10 +258,30 @@ class CColladaReader {
         readContent([&] { is("shader") ? readShader(pass) : skip(); });
       else if (is("annotate"))
         pass.Annotations.push_back(readAnnotation());
-      else
+      else if (!readPass141Child(pass))
         skip();
     });
     return pass;
+  }
+
+  // Common exporters write COLLADA 1.4.1, whose pass holds its shaders, evaluation steps and
+  // render states directly (no program, evaluate or states element). False for any other
+  // element.
+  bool readPass141Child(SPass& pass) {
+    static const char* const kRenderStates[] = {
+        "blend_enable",     "blend_func",      "blend_equation",    "depth_func", "depth_mask",
+        "depth_test_enable", "point_size_enable", "cull_face_enable", "cull_face"};
+    if (is("shader")) {
+      readShader(pass);
+      return true;
+    }
+    if (readEvaluateChild(pass)) return true;
+    for (const char* state : kRenderStates)
+      if (is(state)) {
+        readState(pass);
+        return true;
+      }
+    return false;
   }
 
   void readState(SPass& pass) {
@@ -296,18 +318,23 @@ class CColladaReader {
     return false;
   }
 
+  // A render target, clear or draw step; false for any other element.
+  bool readEvaluateChild(SPass& pass) {
+    if (isEvaluateStep()) {
+      pass.Evaluates.push_back(readEvaluateStep());
+      return true;
+    }
+    if (!is("draw")) return false;
+    SEvaluate draw;
+    draw.Kind = "draw";
+    draw.Value = text();
+    pass.Evaluates.push_back(draw);
+    return true;
+  }
+
   void readEvaluate(SPass& pass) {
     readContent([&] {
-      if (isEvaluateStep()) {
-        pass.Evaluates.push_back(readEvaluateStep());
-      } else if (is("draw")) {
-        SEvaluate draw;
-        draw.Kind = "draw";
-        draw.Value = text();
-        pass.Evaluates.push_back(draw);
-      } else {
-        skip();
-      }
+      if (!readEvaluateChild(pass)) skip();
     });
   }
 
@@ -339,8 +366,13 @@ class CColladaReader {
       } else if (is("compiler")) {
         shader.Target = codeOf(kTargets, attribute("target").c_str());
         ignoreContent();
-      } else if (is("bind_uniform")) {
+      } else if (is("bind_uniform") || is("bind")) {  // bind: COLLADA 1.4.1
         shader.Parameters.push_back(readBindUniform());
+      } else if (is("compiler_target")) {  // COLLADA 1.4.1
+        shader.Target = codeOf(kTargets, text().c_str());
+      } else if (is("name")) {  // COLLADA 1.4.1: the entry, and the include in source
+        shader.Source = resolveImport(attribute("source"));
+        shader.Entry = text();
       } else {
         skip();
       }

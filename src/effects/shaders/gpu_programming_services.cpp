@@ -149,6 +149,10 @@ CGvGPUProgrammingServices::~CGvGPUProgrammingServices() = default;
 
 void CGvGPUProgrammingServices::setCacheDirectory(const std::string& directory, s32 mode) {
   cache_->setDirectory(directory, mode);
+  // Linked programs are kept beside the compiled ones, under the same rules.
+  if (programming_)
+    programming_->setProgramBinaryDirectory(directory, (mode & ESCM_READ) != 0,
+                                            (mode & ESCM_WRITE) != 0);
 }
 
 s32 CGvGPUProgrammingServices::addShaderMaterialFromFiles(
@@ -235,12 +239,14 @@ const engine::ShaderCode* CGvGPUProgrammingServices::getCompiledShader(
   }
   std::vector<std::string> includes;
   if (std::optional<engine::ShaderCode> cached =
-          cache_->read(compiled->File, compiled->Entry, isVertex, compiled->Macros, includes)) {
+          cache_->read(compiled->File, compiled->Entry, isVertex, target, compiled->Macros,
+                       includes)) {
     compiled->Includes = std::move(includes);
     compiled->Code = std::move(*cached);
   } else {
     if (!compileShader(*compiled, errorText)) return nullptr;
-    cache_->write(compiled->File, compiled->Entry, isVertex, compiled->Macros, compiled->Code);
+    cache_->write(compiled->File, compiled->Entry, isVertex, target, compiled->Macros,
+                  compiled->Code);
   }
   SShaderCompiledEntry* stored = compiled.get();
   store(std::move(compiled), id);
@@ -323,7 +329,8 @@ bool CGvGPUProgrammingServices::recompileShaders(const std::vector<std::string>&
     std::string message;
     if (compileShader(*entry, errorText ? &message : nullptr)) {
       recompiled.insert(entry->Id);
-      cache_->write(entry->File, entry->Entry, entry->IsVertex, entry->Macros, entry->Code);
+      cache_->write(entry->File, entry->Entry, entry->IsVertex, entry->Target, entry->Macros,
+                    entry->Code);
     } else {
       failures += "Failed to compile " + entry->File + "\n" + message + "\n";
     }

@@ -1,6 +1,7 @@
 #include "effects/shaders/shader_cache.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "core/log.h"
@@ -34,19 +35,75 @@ std::string ShaderCache::codePath(const std::string& file, const std::string& en
   return directory_ + "/" + engine::shaderCacheFileName(file, entry, isVertex, macroString);
 }
 
-bool ShaderCache::macrosMatch(const std::string& macroString, const std::string& codePath) {
+std::string shaderCodeChecksum(const engine::ShaderCode& code) {
+  std::uint64_t hash = 0xcbf29ce484222325ull;  // FNV-1a
+  for (std::uint32_t word : code)
+    for (int byte = 0; byte < 4; ++byte) {
+      hash ^= (word >> (8 * byte)) & 0xff;
+      hash *= 0x100000001b3ull;
+    }
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(hash));
+  return text;
+}
+
+std::string shaderCacheInformation(const std::string& macroString, const std::string& file,
+                                   std::int32_t target, const engine::ShaderCode& code) {
+  return macroString + "\nsource " + forwardSlashes(file) + "\ntarget " +
+         std::to_string(target) + "\nchecksum " + shaderCodeChecksum(code) + "\n";
+}
+
+bool sameShaderSource(const std::string& recorded, const std::string& requested) {
+  const std::string a = forwardSlashes(recorded), b = forwardSlashes(requested);
+  const std::string& longer = a.size() >= b.size() ? a : b;
+  const std::string& shorter = a.size() >= b.size() ? b : a;
+  if (longer == shorter) return true;
+  return !shorter.empty() && shorter[0] != '/' &&
+         longer.compare(longer.size() - shorter.size(), shorter.size(), shorter) == 0 &&
+         longer[longer.size() - shorter.size() - 1] == '/';
+}
+
+namespace {
+
+// The value of the line "key value" of an information text, or nothing.
+std::optional<std::string> informationValue(const std::string& text, const std::string& key) {
+  const std::string prefix = "\n" + key + " ";
+  const std::size_t at = text.find(prefix);
+  if (at == std::string::npos) return std::nullopt;
+  const std::size_t start = at + prefix.size();
+  return text.substr(start, text.find('\n', start) - start);
+}
+
+}  // namespace
+
+bool ShaderCache::informationMatches(const std::string& macroString, const std::string& file,
+                                     std::int32_t target, const std::string& codePath,
+                                     std::string& checksum) {
   const std::string infoPath = codePath + ".inf";
   const std::optional<std::string> cached = readText(infoPath);
   if (!cached) {
     gvLog(GVLOG_ERROR, "GvGPU: isCachedShaderMatch:read file '%s' FAILED", infoPath.c_str());
     return false;
   }
-  if (*cached == macroString) return true;
-  gvLog(GVLOG_WARN,
-        "GvGPU: WARNING ! Conflict in Shader Cache on '%s' : Cached Macros : '%s' ; New Macros "
-        "'%s'",
-        codePath.c_str(), cached->c_str(), macroString.c_str());
-  return false;
+  const std::string cachedMacros = cached->substr(0, cached->find('\n'));
+  if (cachedMacros != macroString) {
+    gvLog(GVLOG_WARN,
+          "GvGPU: WARNING ! Conflict in Shader Cache on '%s' : Cached Macros : '%s' ; New "
+          "Macros '%s'",
+          codePath.c_str(), cachedMacros.c_str(), macroString.c_str());
+    return false;
+  }
+  const std::optional<std::string> source = informationValue(*cached, "source");
+  const std::optional<std::string> cachedTarget = informationValue(*cached, "target");
+  if (!source || !cachedTarget || !sameShaderSource(*source, file) ||
+      *cachedTarget != std::to_string(target)) {
+    gvLog(GVLOG_INFO, "GvGPU: '%s' was made from '%s' (target %s), not from '%s' (target %d)",
+          codePath.c_str(), source ? source->c_str() : "an unknown file",
+          cachedTarget ? cachedTarget->c_str() : "unknown", file.c_str(), target);
+    return false;
+  }
+  checksum = informationValue(*cached, "checksum").value_or("");
+  return true;
 }
 
 bool ShaderCache::upToDate(const std::string& codePath, const std::vector<std::string>& includes) {
@@ -98,6 +155,7 @@ void ShaderCache::scanIncludes(const std::string& file, int depth, std::set<std:
 
 std::optional<engine::ShaderCode> ShaderCache::read(const std::string& file,
                                                     const std::string& entry, bool isVertex,
+                                                    std::int32_t target,
                                                     const std::vector<SShaderMacro>& macros,
                                                     std::vector<std::string>& includes) {
   if (!files_) {
@@ -115,7 +173,8 @@ std::optional<engine::ShaderCode> ShaderCache::read(const std::string& file,
     gvLog(GVLOG_DEBUG, "GvGPU: File does not exist in the cache '%s'", path.c_str());
     return std::nullopt;
   }
-  if (!macrosMatch(macroString, path)) return std::nullopt;
+  std::string checksum;
+  if (!informationMatches(macroString, file, target, path, checksum)) return std::nullopt;
 
   std::set<std::string> found;
   scanIncludes(file, 4, found);
@@ -131,8 +190,12 @@ std::optional<engine::ShaderCode> ShaderCache::read(const std::string& file,
   }
   engine::ShaderCode code(bytes.size() / 4);
   std::memcpy(code.data(), bytes.data(), code.size() * 4);
+  // Unchanged code that carries its translation is never given to the translator: the
+  // validator is needed only for anything else.
+  const bool trusted = shaderCodeChecksum(code) == checksum &&
+                       engine::hasEmbeddedTranslation(code, isVertex);
   if (read == EFileRead::ShortRead || bytes.size() % 4 != 0 ||
-      !engine::isValidSpirvModule(code)) {
+      (!trusted && !engine::isValidSpirvModule(code))) {
     gvLog(GVLOG_ERROR, "GvGPU: Cached Compiled Shader file cannot be read %s", path.c_str());
     return std::nullopt;
   }
@@ -140,7 +203,8 @@ std::optional<engine::ShaderCode> ShaderCache::read(const std::string& file,
 }
 
 bool ShaderCache::write(const std::string& file, const std::string& entry, bool isVertex,
-                        const std::vector<SShaderMacro>& macros, const engine::ShaderCode& code) {
+                        std::int32_t target, const std::vector<SShaderMacro>& macros,
+                        const engine::ShaderCode& code) {
   if (!files_) {
     gvLog(GVLOG_ERROR, "GvGPU: failed to get filesystem");
     return false;
@@ -174,9 +238,10 @@ bool ShaderCache::write(const std::string& file, const std::string& entry, bool 
           infoPath.c_str());
     return false;
   }
-  const irr::s32 infoBytes = static_cast<irr::s32>(macroString.size());
+  const std::string information = shaderCacheInformation(macroString, file, target, code);
+  const irr::s32 infoBytes = static_cast<irr::s32>(information.size());
   const bool infoWritten =
-      infoBytes == 0 || out->write(macroString.data(), static_cast<irr::u32>(infoBytes)) == infoBytes;
+      out->write(information.data(), static_cast<irr::u32>(infoBytes)) == infoBytes;
   out->drop();
   if (!infoWritten) {
     gvLog(GVLOG_ERROR, "GvGPU: Cached Shader Info cannot be write %s", infoPath.c_str());

@@ -179,12 +179,11 @@ std::vector<std::uint32_t> packedString(const std::string& text) {
 }
 
 std::string unpackedString(const std::uint32_t* words, size_t count) {
-  std::string text;
-  for (size_t i = 0; i < count * 4; ++i) {
-    const char c = static_cast<char>((words[i / 4] >> (8 * (i % 4))) & 0xff);
-    if (c == 0) break;
-    text += c;
-  }
+  std::string text(count * 4, '\0');
+  for (size_t i = 0; i < count; ++i)
+    for (size_t byte = 0; byte < 4; ++byte)
+      text[4 * i + byte] = static_cast<char>((words[i] >> (8 * byte)) & 0xff);
+  text.resize(std::min(text.find('\0'), text.size()));
   return text;
 }
 
@@ -264,31 +263,47 @@ std::vector<SGlobalDefault> scanGlobalDefaults(const std::string& source) {
   return defaults;
 }
 
-void embedGlobalDefaults(ShaderCode& code, const std::vector<SGlobalDefault>& defaults) {
-  if (code.size() < kHeaderWords || defaults.empty()) return;
+void embedNotes(ShaderCode& code, const std::vector<std::string>& notes) {
+  if (code.size() < kHeaderWords || notes.empty()) return;
   size_t at = kHeaderWords;
   while (at < code.size() && precedesNotes(code[at] & 0xffff) && (code[at] >> 16) > 0)
     at += code[at] >> 16;
-  std::vector<std::uint32_t> notes;
-  for (const SGlobalDefault& entry : defaults) {
-    const std::vector<std::uint32_t> text = packedString(noteText(entry));
-    notes.push_back(static_cast<std::uint32_t>((text.size() + 1) << 16) | kOpSourceExtension);
-    notes.insert(notes.end(), text.begin(), text.end());
+  std::vector<std::uint32_t> words;
+  for (const std::string& note : notes) {
+    const std::vector<std::uint32_t> text = packedString(note);
+    if (text.size() + 1 > 0xffff) continue;  // longer than one instruction can hold
+    words.push_back(static_cast<std::uint32_t>((text.size() + 1) << 16) | kOpSourceExtension);
+    words.insert(words.end(), text.begin(), text.end());
   }
-  code.insert(code.begin() + static_cast<long>(std::min(at, code.size())), notes.begin(),
-              notes.end());
+  code.insert(code.begin() + static_cast<long>(std::min(at, code.size())), words.begin(),
+              words.end());
+}
+
+std::vector<std::string> readNotes(const ShaderCode& code, const std::string& prefix) {
+  std::vector<std::string> notes;
+  for (size_t at = kHeaderWords; at < code.size();) {
+    const std::uint32_t words = code[at] >> 16;
+    if (words == 0 || at + words > code.size()) break;
+    if ((code[at] & 0xffff) == kOpSourceExtension) {
+      std::string text = unpackedString(&code[at + 1], words - 1);
+      if (text.compare(0, prefix.size(), prefix) == 0) notes.push_back(text.substr(prefix.size()));
+    }
+    at += words;
+  }
+  return notes;
+}
+
+void embedGlobalDefaults(ShaderCode& code, const std::vector<SGlobalDefault>& defaults) {
+  std::vector<std::string> notes;
+  for (const SGlobalDefault& entry : defaults) notes.push_back(noteText(entry));
+  embedNotes(code, notes);
 }
 
 std::vector<SGlobalDefault> readGlobalDefaults(const ShaderCode& code) {
   std::vector<SGlobalDefault> defaults;
-  for (size_t at = kHeaderWords; at < code.size();) {
-    const std::uint32_t words = code[at] >> 16;
-    if (words == 0 || at + words > code.size()) break;
+  for (const std::string& note : readNotes(code, kPrefix)) {
     SGlobalDefault entry;
-    if ((code[at] & 0xffff) == kOpSourceExtension &&
-        readNote(unpackedString(&code[at + 1], words - 1), entry))
-      defaults.push_back(std::move(entry));
-    at += words;
+    if (readNote(kPrefix + note, entry)) defaults.push_back(std::move(entry));
   }
   return defaults;
 }

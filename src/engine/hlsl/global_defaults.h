@@ -30,4 +30,9 @@ void embedGlobalDefaults(ShaderCode& code, const std::vector<SGlobalDefault>& de
 // The defaults that embedGlobalDefaults put into `code`.
 std::vector<SGlobalDefault> readGlobalDefaults(const ShaderCode& code);
 
+// Notes of any kind: texts carried inside the code (each at most 256 KiB; longer ones are
+// left out), and those beginning with `prefix`, without it.
+void embedNotes(ShaderCode& code, const std::vector<std::string>& notes);
+std::vector<std::string> readNotes(const ShaderCode& code, const std::string& prefix);
+
 }  // namespace gv::engine

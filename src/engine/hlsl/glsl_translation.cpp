@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <sstream>
 
 namespace gv::engine {
 namespace {
@@ -361,8 +362,81 @@ bool isValidSpirvModule(const ShaderCode& code) {
   return validator.Validate(code);
 }
 
+namespace {
+
+constexpr const char* kGlslNote = "gv-glsl ";
+constexpr const char* kTableNote = "gv-table ";
+
+std::string tableText(const SShaderConstantTable& table, bool isVertex) {
+  std::ostringstream text;
+  text << (isVertex ? "vertex" : "pixel") << ' ' << table.BufferSize << ' '
+       << (table.BlockName.empty() ? "-" : table.BlockName) << '\n';
+  for (const SShaderConstantDesc& c : table.Constants)
+    text << "c " << c.Name << ' ' << c.RegisterIndex << ' ' << c.RegisterCount << ' ' << c.Offset
+         << ' ' << c.Size << ' ' << static_cast<int>(c.Type) << ' ' << c.Elements << ' '
+         << c.ElementStride << ' ' << c.RegisterBytes << ' ' << c.ColumnRegisters << '\n';
+  for (const SShaderSamplerDesc& sampler : table.Samplers)
+    text << "s " << sampler.Name << ' ' << sampler.GlslName << ' ' << sampler.Unit << '\n';
+  return text.str();
+}
+
+bool readTableText(const std::string& note, bool isVertex, SShaderConstantTable& table) {
+  std::istringstream text(note);
+  std::string stage, kind;
+  if (!(text >> stage >> table.BufferSize >> table.BlockName) ||
+      stage != (isVertex ? "vertex" : "pixel"))
+    return false;
+  if (table.BlockName == "-") table.BlockName.clear();
+  while (text >> kind) {
+    if (kind == "c") {
+      SShaderConstantDesc c;
+      int type = 0;
+      if (!(text >> c.Name >> c.RegisterIndex >> c.RegisterCount >> c.Offset >> c.Size >> type >>
+            c.Elements >> c.ElementStride >> c.RegisterBytes >> c.ColumnRegisters) ||
+          (type != 0 && type != 1) || c.Offset + c.Size > table.BufferSize || c.Elements == 0)
+        return false;
+      c.Type = static_cast<EShaderConstantType>(type);
+      table.Constants.push_back(c);
+    } else if (kind == "s") {
+      SShaderSamplerDesc sampler;
+      if (!(text >> sampler.Name >> sampler.GlslName >> sampler.Unit)) return false;
+      table.Samplers.push_back(sampler);
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
+
+// The translation the compiler kept inside the code, when there is one for this stage.
+bool readEmbeddedTranslation(const ShaderCode& code, bool isVertex, STranslatedShader& out) {
+  const std::vector<std::string> glsl = readNotes(code, kGlslNote);
+  const std::vector<std::string> table = readNotes(code, kTableNote);
+  STranslatedShader result;
+  if (glsl.size() != 1 || table.size() != 1 || !readTableText(table[0], isVertex, result.Table))
+    return false;
+  for (const SGlobalDefault& entry : readGlobalDefaults(code))
+    for (SShaderConstantDesc& constant : result.Table.Constants)
+      if (constant.Name == entry.Name) constant.Default = entry.Values;
+  result.Glsl = glsl[0];
+  out = std::move(result);
+  return true;
+}
+
+}  // namespace
+
+void embedTranslation(ShaderCode& code, const STranslatedShader& translated, bool isVertex) {
+  embedNotes(code, {kGlslNote + translated.Glsl, kTableNote + tableText(translated.Table, isVertex)});
+}
+
+bool hasEmbeddedTranslation(const ShaderCode& code, bool isVertex) {
+  STranslatedShader ignored;
+  return readEmbeddedTranslation(code, isVertex, ignored);
+}
+
 bool translateToGLSL(const ShaderCode& code, bool isVertex, STranslatedShader& out,
                      std::string* errors) {
+  if (readEmbeddedTranslation(code, isVertex, out)) return true;
   try {
     CompilerGLSL compiler(code);
     CompilerGLSL::Options options;

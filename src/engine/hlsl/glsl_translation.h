@@ -72,12 +72,18 @@ struct STranslatedShader {
 // checked with it before anything parses it.
 bool isValidSpirvModule(const ShaderCode& code);
 
-// Translates one compiled program: code from the compiler, or code from a file that passed
-// isValidSpirvModule (the translator reads out of bounds on some invalid modules). Vertex
+// Translates one compiled program (or takes the translation kept inside it): code from the
+// compiler, or code from a file that passed isValidSpirvModule (the translator reads out of bounds on some invalid modules). Vertex
 // inputs are read from Irrlicht's vertex arrays by semantic, interpolators are named after
 // their semantic so both stages link by name.
 bool translateToGLSL(const ShaderCode& code, bool isVertex, STranslatedShader& out,
                      std::string* errors);
+
+// Keeps `translated` (made from `code` for that stage) inside the code as notes: a later
+// translateToGLSL of the code, also of code read back from the compiled-shader cache, returns
+// it without translating again. The notes name the stage they were made for.
+void embedTranslation(ShaderCode& code, const STranslatedShader& translated, bool isVertex);
+bool hasEmbeddedTranslation(const ShaderCode& code, bool isVertex);
 
 // Fits the pixel program's inputs to the vertex program's outputs, which Direct3D 9 does by
 // itself and OpenGL refuses to link without: an input the vertex program never writes reads

@@ -12,137 +12,73 @@
 
 #include "core/log.h"
 #include "engine/hlsl/global_defaults.h"
+#include "engine/hlsl/glsl_translation.h"
+#include "engine/hlsl/hlsl_rewrites.h"
 
 namespace gv::engine {
 namespace {
 
-constexpr size_t npos = std::string::npos;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
 
-bool isIdentifierChar(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+// Text without the UTF-8 byte-order mark editors put at the start of a file.
+std::string withoutByteOrderMark(std::string text) {
+  if (text.compare(0, 3, kByteOrderMark) == 0) text.erase(0, 3);
+  return text;
 }
 
-// Position just past the comment or string literal that starts at `i`; `i` when none does.
-size_t skipCommentOrString(const std::string& s, size_t i) {
-  if (s.compare(i, 2, "//") == 0) {
-    size_t end = s.find('\n', i);
-    return end == npos ? s.size() : end;
-  }
-  if (s.compare(i, 2, "/*") == 0) {
-    size_t end = s.find("*/", i + 2);
-    return end == npos ? s.size() : end + 2;
-  }
-  if (s[i] == '"') {
-    size_t j = i + 1;
-    while (j < s.size() && s[j] != '"' && s[j] != '\n') j += s[j] == '\\' ? 2 : 1;
-    return std::min(j + 1, s.size());
-  }
-  return i;
+bool isMacroName(const char* name) {
+  if (!name || !(std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_'))
+    return false;
+  for (const char* c = name; *c; ++c)
+    if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '_') return false;
+  return true;
 }
 
-// Walks from `i` over code, stepping over comments and strings, and returns one past the first
-// character for which `isEnd` says so (the end of the text when none does).
-template <typename IsEnd>
-size_t scanCode(const std::string& s, size_t i, IsEnd&& isEnd) {
-  while (i < s.size()) {
-    size_t skipped = skipCommentOrString(s, i);
-    if (skipped != i) {
-      i = skipped;
-      continue;
-    }
-    if (isEnd(s[i++])) return i;
-  }
-  return s.size();
-}
-
-// One past the ';' that ends the declaration starting at `i` (annotations in <> may hold ';').
-size_t endOfDeclaration(const std::string& s, size_t i) {
-  int angles = 0;
-  return scanCode(s, i, [&](char c) {
-    if (c == '<') ++angles;
-    if (c == '>' && angles > 0) --angles;
-    return c == ';' && angles == 0;
-  });
-}
-
-// One past the '}' matching the first '{' at or after `i`.
-size_t endOfBlock(const std::string& s, size_t i) {
-  int depth = 0;
-  return scanCode(s, i, [&](char c) {
-    if (c == '{') ++depth;
-    return c == '}' && --depth == 0;
-  });
-}
-
-void blankRange(std::string& s, size_t from, size_t to) {
-  for (size_t i = from; i < to; ++i)
-    if (s[i] != '\n' && s[i] != '\r') s[i] = ' ';
-}
-
-bool isTextureKeyword(const std::string& word) {
-  std::string lower = word;
-  std::transform(lower.begin(), lower.end(), lower.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return lower == "texture" || word == "texture1D" || word == "texture2D" ||
-         word == "texture3D" || word == "textureCUBE";
-}
-
-bool isTechniqueKeyword(const std::string& word) {
-  return word == "technique" || word == "Technique" || word == "technique10" ||
-         word == "technique11";
-}
-
-// True when the next token after `i` is an identifier, as in a declaration `texture T;`.
-bool identifierFollows(const std::string& s, size_t i) {
-  while (i < s.size() && std::isspace(static_cast<unsigned char>(s[i]))) ++i;
-  return i < s.size() && (std::isalpha(static_cast<unsigned char>(s[i])) || s[i] == '_');
-}
-
-std::string macroPreamble(const CGvMacro* macros) {
-  std::string preamble;
+// The macros as #define lines. The list counts as the command line: a bad entry is named by
+// its number (from 1) and text.
+bool macroPreamble(const CGvMacro* macros, std::string& preamble, std::string& problem) {
+  int number = 0;
   for (const CGvMacro* m = macros; m && m->Name; ++m) {
-    preamble += "#define ";
-    preamble += m->Name;
-    preamble += ' ';
-    preamble += m->Definition ? m->Definition : "";
-    preamble += '\n';
+    ++number;
+    const char* definition = m->Definition ? m->Definition : "";
+    if (!isMacroName(m->Name)) {
+      problem = "command line: macro " + std::to_string(number) + " '" + m->Name +
+                "': not a name";
+      return false;
+    }
+    if (std::strpbrk(definition, "\r\n")) {
+      problem = "command line: macro " + std::to_string(number) + " '" + m->Name +
+                "': the value holds a line break";
+      return false;
+    }
+    preamble += std::string("#define ") + m->Name + ' ' + definition + '\n';
   }
-  return preamble;
+  return true;
 }
 
 // Hands the compiler's include requests to the engine's callback. Only the "system" hook is
 // answered: the compiler asks it for <> includes and after the "local" hook fails for ""
-// includes, so the callback is asked exactly once per directive either way. Each file is
-// copied with its effect constructs blanked; after `replay()` the same sequence of requests
-// (a second preprocessing of the same text) is served from those copies.
+// includes, so the callback is asked exactly once per directive. Names written with '\\' are
+// asked for with '/', and each file loses its byte-order mark.
 class IncludeBridge : public glslang::TShader::Includer {
  public:
   explicit IncludeBridge(IIncludeCallback* callback) : callback_(callback) {}
-  IncludeResult* includeSystem(const char* name, const char*, size_t) override {
-    const std::string* text = next(name);
-    if (!text) return nullptr;
-    return new IncludeResult(name, text->data(), text->size(), nullptr);
-  }
-  void releaseInclude(IncludeResult* result) override { delete result; }
-  void replay() { replayed_ = 0; }
-
- private:
-  const std::string* next(const char* name) {
-    if (replayed_ < files_.size() && files_[replayed_].first == name)
-      return &files_[replayed_++].second;
+  IncludeResult* includeSystem(const char* written, const char*, size_t) override {
+    std::string name = written;
+    std::replace(name.begin(), name.end(), '\\', '/');
     const void* data = nullptr;
     irr::u32 size = 0;
-    if (!callback_ || !callback_->Open(name, &data, &size)) return nullptr;
-    std::string text(static_cast<const char*>(data), size);
+    if (!callback_ || !callback_->Open(name.c_str(), &data, &size)) return nullptr;
+    std::string text = withoutByteOrderMark(std::string(static_cast<const char*>(data), size));
     callback_->Close(data);
-    files_.emplace_back(name, blankEffectConstructs(text));
-    replayed_ = files_.size();
-    return &files_.back().second;
+    const std::string& kept = files_.emplace_back(std::move(text));
+    return new IncludeResult(name, kept.data(), kept.size(), nullptr);
   }
+  void releaseInclude(IncludeResult* result) override { delete result; }
 
+ private:
   IIncludeCallback* callback_;
-  std::deque<std::pair<std::string, std::string>> files_;  // stable addresses
-  size_t replayed_ = 0;
+  std::deque<std::string> files_;  // stable addresses
 };
 
 bool fail(std::string* errors, const std::string& message) {
@@ -186,28 +122,59 @@ void configure(glslang::TShader& shader, const char* const* strings, const int* 
 const auto kMessages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgVulkanRules |
                                                 EShMsgReadHlsl | EShMsgHlslDX9Compatible);
 
+// Macros expanded and includes inlined; the text keeps "#line" directives for the files.
+bool preprocess(EShLanguage stage, const std::string& source, const char* sourceName,
+                const char* entry, const std::string& preamble, IIncludeCallback* includes,
+                std::string& preprocessed, std::string& errors) {
+  const char* strings[] = {source.c_str()};
+  const int lengths[] = {static_cast<int>(source.size())};
+  const char* names[] = {sourceName};
+  glslang::TShader preprocessor(stage);
+  configure(preprocessor, strings, lengths, names, entry, preamble);
+  IncludeBridge bridge(includes);
+  if (preprocessor.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages,
+                              &preprocessed, bridge))
+    return true;
+  errors = preprocessor.getInfoLog();
+  return false;
+}
+
 bool compileStage(EShLanguage stage, const char* source, const char* entry,
                   const CGvMacro* macros, IIncludeCallback* includes, ShaderCode& code,
                   std::string* errors, const char* sourceName) {
   initialiseCompilerOnce();
-  const std::string text = blankEffectConstructs(source ? source : "");
+  const char* name = sourceName ? sourceName : "";
+  std::string preamble, message;
+  if (!macroPreamble(macros, preamble, message)) return fail(errors, message);
+  std::string preprocessed;
+  if (!preprocess(stage, withoutByteOrderMark(source ? source : ""), name, entry, preamble,
+                  includes, preprocessed, message))
+    return fail(errors, message);
+
+  std::string text, helpers;
+  SRewriteProblem problem;
+  if (!prepareForFrontEnd(preprocessed, entry, text, helpers, problem))
+    return fail(errors, "ERROR: " +
+                            (problem.Offset == std::string::npos
+                                 ? std::string(name)
+                                 : describeLocation(preprocessed, problem.Offset, name)) +
+                            ": " + problem.Message);
+
   const char* strings[] = {text.c_str()};
   const int lengths[] = {static_cast<int>(text.size())};
-  const char* names[] = {sourceName ? sourceName : ""};
-  const std::string preamble = macroPreamble(macros);
-
+  const char* names[] = {name};
   glslang::TShader shader(stage);
-  configure(shader, strings, lengths, names, entry, preamble);
-  IncludeBridge bridge(includes);
-  if (!shader.parse(GetDefaultResources(), 100, false, kMessages, bridge))
+  configure(shader, strings, lengths, names, entry, helpers);
+  IncludeBridge noIncludes(nullptr);
+  if (!shader.parse(GetDefaultResources(), 100, false, kMessages, noIncludes))
     return fail(errors, shader.getInfoLog());
 
   glslang::TProgram program;
   program.addShader(&shader);
   // Link messages name neither the file nor the entry (such as a missing entry function).
   if (!program.link(kMessages) || !program.mapIO())
-    return fail(errors, std::string(names[0]) + ": entry " + entry + ": " +
-                            program.getInfoLog() + shader.getInfoLog());
+    return fail(errors, std::string(name) + ": entry " + entry + ": " + program.getInfoLog() +
+                            shader.getInfoLog());
 
   // HLSL output needs the legalisation passes, which run only with the optimiser enabled.
   glslang::SpvOptions options;
@@ -218,58 +185,21 @@ bool compileStage(EShLanguage stage, const char* source, const char* entry,
   if (words.empty()) return fail(errors, logger.getAllMessages());
 
   // The compiled code keeps no initialisers of global constants: read them from the
-  // preprocessed text (includes and macros expanded) and keep them inside the code.
-  glslang::TShader preprocessor(stage);
-  configure(preprocessor, strings, lengths, names, entry, preamble);
-  std::string preprocessed;
-  bridge.replay();
-  if (preprocessor.preprocess(GetDefaultResources(), 100, ENoProfile, false, false, kMessages,
-                              &preprocessed, bridge))
-    embedGlobalDefaults(words, scanGlobalDefaults(preprocessed));
+  // rewritten text and keep them inside the code.
+  embedGlobalDefaults(words, scanGlobalDefaults(text));
+  // Translated once here, where a failure can still name the file, and kept in the code for
+  // the material (and the compiled-shader cache).
+  STranslatedShader translated;
+  const bool isVertex = stage == EShLangVertex;
+  if (!translateToGLSL(words, isVertex, translated, &message))
+    return fail(errors, std::string(name) + ": entry " + entry +
+                            ": compiled, but the program cannot be made into GLSL: " + message);
+  embedTranslation(words, translated, isVertex);
   code = std::move(words);
   return true;
 }
 
 }  // namespace
-
-std::string blankEffectConstructs(const std::string& source) {
-  std::string s = source;
-  int depth = 0;
-  size_t i = 0;
-  while (i < s.size()) {
-    size_t skipped = skipCommentOrString(s, i);
-    if (skipped != i) {
-      i = skipped;
-      continue;
-    }
-    const char c = s[i];
-    if (c == '{') ++depth;
-    if (c == '}') --depth;
-    if (!isIdentifierChar(c) || (i > 0 && isIdentifierChar(s[i - 1]))) {
-      ++i;
-      continue;
-    }
-    size_t wordEnd = i;
-    while (wordEnd < s.size() && isIdentifierChar(s[wordEnd])) ++wordEnd;
-    const std::string word = s.substr(i, wordEnd - i);
-    size_t blankFrom = i, blankTo = wordEnd;
-    if (depth == 0 && isTechniqueKeyword(word)) {
-      blankTo = endOfBlock(s, i);
-    } else if (depth == 0 && isTextureKeyword(word) && identifierFollows(s, wordEnd)) {
-      blankTo = endOfDeclaration(s, i);
-    } else if (word == "sampler_state") {
-      size_t equals = s.find_last_not_of(" \t\r\n", i == 0 ? 0 : i - 1);
-      if (equals != npos && s[equals] == '=') blankFrom = equals;
-      blankTo = endOfBlock(s, i);
-    } else {
-      i = wordEnd;
-      continue;
-    }
-    blankRange(s, blankFrom, blankTo);
-    i = blankTo;
-  }
-  return s;
-}
 
 bool compileHLSLVertexShader(const char* source, const char* entry,
                              irr::video::E_VERTEX_SHADER_TYPE target, const CGvMacro* macros,

@@ -36,9 +36,4 @@ bool compileHLSLPixelShader(const char* source, const char* entry,
                             IIncludeCallback* includes, ShaderCode& code, std::string* errors,
                             const char* sourceName = "");
 
-// Effect-file constructs the HLSL front end does not parse (global texture declarations,
-// sampler_state initialisers, technique blocks) replaced by blanks. Line breaks stay, so the
-// compiler's line numbers still match the file.
-std::string blankEffectConstructs(const std::string& source);
-
 }  // namespace gv::engine

@@ -9,6 +9,7 @@
 
 #include "core/log.h"
 #include "engine/hlsl/constant_buffer.h"
+#include "engine/hlsl/gl_program.h"
 #include "engine/material_layers.h"
 
 namespace gv::engine {
@@ -112,55 +113,54 @@ class ProgramStage {
   GLuint buffer_ = 0;
 };
 
-class ShaderMaterial;
+// The driver's GLSL renderer of a tiny program over one base material. Our materials draw
+// through it: it applies the base material's states, the textures and the basic render
+// states; the material then puts its own program in place. Made once per base material and
+// driver and found again by its name.
+IMaterialRenderer* programHost(IVideoDriver* driver, E_MATERIAL_TYPE baseMaterial) {
+  const std::string name = "gv program host " + std::to_string(baseMaterial);
+  for (irr::u32 i = 0; i < driver->getMaterialRendererCount(); ++i) {
+    const char* existing = driver->getMaterialRendererName(i);
+    if (existing && name == existing) return driver->getMaterialRenderer(i);
+  }
+  const s32 id = driver->getGPUProgrammingServices()->addHighLevelShaderMaterial(
+      "void main() { gl_Position = ftransform(); }", "main", irr::video::EVST_VS_1_1,
+      "void main() { gl_FragColor = vec4(1.0); }", "main", irr::video::EPST_PS_1_1, nullptr,
+      baseMaterial, 0);
+  if (id < 0) return nullptr;
+  driver->setMaterialRendererName(id, name.c_str());
+  return driver->getMaterialRenderer(static_cast<irr::u32>(id));
+}
 
-// Irrlicht's GLSL renderer calls this around each draw; it hands over to the material. The
-// material outlives its use here but not necessarily the renderers that hold this adapter.
-class ConstantAdapter final : public IShaderConstantSetCallBack {
- public:
-  explicit ConstantAdapter(ShaderMaterial* material) : material_(material) {}
-  void detach() { material_ = nullptr; }
-  void OnSetMaterial(const SMaterial& material) override;
-  void OnSetConstants(IMaterialRendererServices* services, s32 userData) override;
-
- private:
-  ShaderMaterial* material_;
-};
-
-// The material type handed out: a stable id whose drawing is done by Irrlicht's GLSL renderer
-// of the current programs (textures, the base material's states, the callbacks). Replacing the
-// programs makes a new GLSL renderer and swaps it in; the old one stays in the driver, as
-// material types are never removed.
+// The material type handed out: a stable id drawing with the engine's own linked program
+// (which can come from a kept driver binary) over the program host of its base material.
+// Replacing the programs links a new program and swaps it in.
 class ShaderMaterial final : public IMaterialRenderer, public IMaterialRendererServices {
  public:
-  ShaderMaterial(IVideoDriver* driver, IShaderConstantSetCallBack* callback,
-                 E_MATERIAL_TYPE baseMaterial, s32 userData)
-      : driver_(driver),
-        callback_(callback),
-        baseMaterial_(baseMaterial),
-        userData_(userData),
-        adapter_(new ConstantAdapter(this)) {
+  ShaderMaterial(IVideoDriver* driver, IMaterialRenderer* host,
+                 IShaderConstantSetCallBack* callback, s32 userData)
+      : driver_(driver), host_(host), callback_(callback), userData_(userData) {
+    host_->grab();
     if (callback_) callback_->grab();
   }
   ~ShaderMaterial() override {
-    adapter_->detach();
-    adapter_->drop();
-    if (program_) program_->drop();
+    deleteGlProgram(program_);
+    host_->drop();
     if (callback_) callback_->drop();
   }
 
-  // Links the two programs into a new GLSL renderer and makes them current; on failure
-  // nothing changes.
-  bool install(std::shared_ptr<ProgramStage> vertex, std::shared_ptr<ProgramStage> pixel) {
+  // Links the two programs and makes them current; on failure nothing changes.
+  bool install(std::shared_ptr<ProgramStage> vertex, std::shared_ptr<ProgramStage> pixel,
+               GlProgramLinker& linker) {
     std::string pixelGlsl = pixel->glsl();
     matchInterpolators(vertex->glsl(), pixelGlsl);
-    const s32 id = driver_->getGPUProgrammingServices()->addHighLevelShaderMaterial(
-        vertex->glsl().c_str(), "main", irr::video::EVST_VS_1_1, pixelGlsl.c_str(), "main",
-        irr::video::EPST_PS_1_1, adapter_, baseMaterial_, userData_);
-    if (id < 0) return false;
-    IMaterialRenderer* program = driver_->getMaterialRenderer(static_cast<irr::u32>(id));
-    program->grab();
-    if (program_) program_->drop();
+    std::string errors;
+    const std::uint32_t program = linker.link(vertex->glsl(), pixelGlsl, errors);
+    if (!program) {
+      gvLog(GVLOG_ERROR, "The translated programs do not link: %s", errors.c_str());
+      return false;
+    }
+    deleteGlProgram(program_);
     program_ = program;
     vertex_ = std::move(vertex);
     pixel_ = std::move(pixel);
@@ -177,35 +177,31 @@ class ShaderMaterial final : public IMaterialRenderer, public IMaterialRendererS
   void OnSetMaterial(const SMaterial& material, const SMaterial& lastMaterial,
                      bool resetAllRenderstates, IMaterialRendererServices* services) override {
     current_ = material;
-    program_->OnSetMaterial(material, lastMaterial, resetAllRenderstates || rebind_, services);
+    host_->OnSetMaterial(material, lastMaterial, resetAllRenderstates || rebind_, services);
+    useGlProgram(program_);
     rebind_ = false;
+    if (callback_) callback_->OnSetMaterial(material);
   }
   bool OnRender(IMaterialRendererServices* services, E_VERTEX_TYPE vertexType) override {
-    if (rebind_) {
-      program_->OnSetMaterial(current_, current_, true, services);
-      rebind_ = false;
+    if (rebind_) OnSetMaterial(current_, current_, true, services);
+    services_ = services;
+    if (configurePending_) {
+      vertex_->configure(program_, kVertexBlockBinding);
+      pixel_->configure(program_, kPixelBlockBinding);
+      configurePending_ = false;
     }
+    if (callback_) callback_->OnSetConstants(this, userData_);
+    vertex_->bind(kVertexBlockBinding);
+    pixel_->bind(kPixelBlockBinding);
     // Looked up on every draw: the material's layers may change while the material stays.
     bindUpperLayers(lookUpMaterialLayers(current_));
     // Last, after Irrlicht's blend function and equation for the material.
     reapplySeparateAlphaBlend();
-    return program_->OnRender(services, vertexType);
+    return host_->OnRender(services, vertexType);
   }
-  void OnUnsetMaterial() override { program_->OnUnsetMaterial(); }
-  bool isTransparent() const override { return program_->isTransparent(); }
-  s32 getRenderCapability() const override { return program_->getRenderCapability(); }
-
-  // Called through the adapter.
-  void forwardSetMaterial(const SMaterial& material) {
-    if (callback_) callback_->OnSetMaterial(material);
-  }
-  void setConstants(IMaterialRendererServices* services, s32 userData) {
-    services_ = services;
-    configureCurrentProgram();
-    if (callback_) callback_->OnSetConstants(this, userData);
-    vertex_->bind(kVertexBlockBinding);
-    pixel_->bind(kPixelBlockBinding);
-  }
+  void OnUnsetMaterial() override { host_->OnUnsetMaterial(); }
+  bool isTransparent() const override { return host_->isTransparent(); }
+  s32 getRenderCapability() const override { return host_->getRenderCapability(); }
 
   // IMaterialRendererServices
   void setBasicRenderStates(const SMaterial& material, const SMaterial& lastMaterial,
@@ -239,38 +235,17 @@ class ShaderMaterial final : public IMaterialRenderer, public IMaterialRendererS
   IVideoDriver* getVideoDriver() override { return driver_; }
 
  private:
-  // The first time the newly linked program is current, its blocks and samplers get their
-  // places; Irrlicht does not tell its program's name, so it is read from the context once.
-  void configureCurrentProgram() {
-    if (!configurePending_) return;
-    GLint current = 0;
-    glGetIntegerv(GL_CURRENT_PROGRAM, &current);
-    if (current == 0) return;
-    vertex_->configure(static_cast<GLuint>(current), kVertexBlockBinding);
-    pixel_->configure(static_cast<GLuint>(current), kPixelBlockBinding);
-    configurePending_ = false;
-  }
-
   IVideoDriver* driver_;
+  IMaterialRenderer* host_;
   IShaderConstantSetCallBack* callback_;
-  E_MATERIAL_TYPE baseMaterial_;
   s32 userData_;
-  ConstantAdapter* adapter_;
-  IMaterialRenderer* program_ = nullptr;
+  std::uint32_t program_ = 0;
   std::shared_ptr<ProgramStage> vertex_, pixel_;
   SMaterial current_;
   bool rebind_ = false;
   bool configurePending_ = false;
   IMaterialRendererServices* services_ = nullptr;
 };
-
-void ConstantAdapter::OnSetMaterial(const SMaterial& material) {
-  if (material_) material_->forwardSetMaterial(material);
-}
-
-void ConstantAdapter::OnSetConstants(IMaterialRendererServices* services, s32 userData) {
-  if (material_) material_->setConstants(services, userData);
-}
 
 std::shared_ptr<ProgramStage> translatedStage(const ShaderCode& code, bool isVertex) {
   STranslatedShader translated;
@@ -316,8 +291,14 @@ class OpenGLShaderProgramming final : public IShaderProgramming {
     std::shared_ptr<ProgramStage> vertex = translatedStage(*vertexCode, true);
     std::shared_ptr<ProgramStage> pixel = translatedStage(*pixelCode, false);
     if (!vertex || !pixel) return -1;
-    auto* material = new ShaderMaterial(driver_, callback, baseMaterial, userData);
-    const s32 id = material->install(vertex, pixel) ? driver_->addMaterialRenderer(material) : -1;
+    IMaterialRenderer* host = programHost(driver_, baseMaterial);
+    if (!host) {
+      gvLog(GVLOG_ERROR, "The driver refuses GLSL programs over base material %d", baseMaterial);
+      return -1;
+    }
+    auto* material = new ShaderMaterial(driver_, host, callback, userData);
+    const s32 id =
+        material->install(vertex, pixel, linker_) ? driver_->addMaterialRenderer(material) : -1;
     if (id >= 0) {
       materials_[id] = material;  // keeps the creation reference; the driver holds its own
     } else {
@@ -341,11 +322,16 @@ class OpenGLShaderProgramming final : public IShaderProgramming {
     std::shared_ptr<ProgramStage> pixel =
         pixelCode ? translatedStage(*pixelCode, false) : material->pixel();
     if (!vertex || !pixel) return false;
-    if (!material->install(vertex, pixel)) {
+    if (!material->install(vertex, pixel, linker_)) {
       gvLog(GVLOG_ERROR, "Could not link the new programs of material type %d", materialType);
       return false;
     }
     return true;
+  }
+
+  void setProgramBinaryDirectory(const std::string& directory, bool read,
+                                 bool write) override {
+    linker_.setBinaryDirectory(directory, read, write);
   }
 
   bool getMaterialTypeConstantTables(s32 materialType, SShaderConstantTable& vertexTable,
@@ -385,6 +371,7 @@ class OpenGLShaderProgramming final : public IShaderProgramming {
 
   IVideoDriver* driver_;
   std::map<s32, ShaderMaterial*> materials_;
+  GlProgramLinker linker_;
 };
 
 // Drivers other than OpenGL (NULL, software) have no programmable pipeline to give.
@@ -429,7 +416,50 @@ class UnavailableShaderProgramming final : public IShaderProgramming {
   }
 };
 
+class CompileOnlyShaderProgramming final : public IShaderProgramming {
+ public:
+  explicit CompileOnlyShaderProgramming(int* compiles) : compiles_(compiles) {}
+  bool compileHLSLVertexShader(const char* source, const char* entry,
+                               irr::video::E_VERTEX_SHADER_TYPE target, const CGvMacro* macros,
+                               IIncludeCallback* includes, ShaderCode& code,
+                               std::string* errors, const char* sourceName) override {
+    if (compiles_) ++*compiles_;
+    return engine::compileHLSLVertexShader(source, entry, target, macros, includes, code, errors,
+                                           sourceName);
+  }
+  bool compileHLSLPixelShader(const char* source, const char* entry,
+                              irr::video::E_PIXEL_SHADER_TYPE target, const CGvMacro* macros,
+                              IIncludeCallback* includes, ShaderCode& code, std::string* errors,
+                              const char* sourceName) override {
+    if (compiles_) ++*compiles_;
+    return engine::compileHLSLPixelShader(source, entry, target, macros, includes, code, errors,
+                                          sourceName);
+  }
+  s32 addHighLevelShaderMaterialFromTokens(const ShaderCode*, const ShaderCode*,
+                                           const ShaderCode*, irr::scene::E_PRIMITIVE_TYPE,
+                                           irr::scene::E_PRIMITIVE_TYPE, irr::u32,
+                                           IShaderConstantSetCallBack*, E_MATERIAL_TYPE,
+                                           s32) override {
+    return -1;
+  }
+  bool updateHighLevelShaderMaterialFromTokens(s32, const ShaderCode*, const ShaderCode*,
+                                               const ShaderCode*) override {
+    return false;
+  }
+  bool getMaterialTypeConstantTables(s32, SShaderConstantTable&,
+                                     SShaderConstantTable&) override {
+    return false;
+  }
+
+ private:
+  int* compiles_;
+};
+
 }  // namespace
+
+std::unique_ptr<IShaderProgramming> createCompileOnlyShaderProgramming(int* compiles) {
+  return std::make_unique<CompileOnlyShaderProgramming>(compiles);
+}
 
 std::unique_ptr<IShaderProgramming> createShaderProgramming(IVideoDriver* driver) {
   if (driver && driver->getDriverType() == irr::video::EDT_OPENGL)

@@ -46,6 +46,11 @@ class IShaderProgramming {
                                                        const ShaderCode* pixelCode,
                                                        const ShaderCode* geometryCode) = 0;
 
+  // Where linked programs are kept as driver binaries (read: link from a kept binary when
+  // the driver takes it; write: keep newly linked ones). Drivers without binaries ignore it.
+  virtual void setProgramBinaryDirectory(const std::string& /*directory*/, bool /*read*/,
+                                         bool /*write*/) {}
+
   // Copies of the current constant tables of a material type made above; false for any other.
   virtual bool getMaterialTypeConstantTables(irr::s32 materialType,
                                              SShaderConstantTable& vertexTable,
@@ -54,5 +59,9 @@ class IShaderProgramming {
 
 // The additions for `driver` (kept alive by the caller for the result's lifetime).
 std::unique_ptr<IShaderProgramming> createShaderProgramming(irr::video::IVideoDriver* driver);
+
+// For tools without a window: compiles as the OpenGL driver does and makes no materials
+// (-1, false). `compiles` (may be null) counts the compiles it ran.
+std::unique_ptr<IShaderProgramming> createCompileOnlyShaderProgramming(int* compiles);
 
 }  // namespace gv::engine

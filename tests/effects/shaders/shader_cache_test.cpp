@@ -26,6 +26,12 @@ std::string contents(const std::string& path) {
   return text.str();
 }
 
+// The macro string: the information file's first line.
+std::string cachedMacros(const std::string& codePath) {
+  const std::string text = contents(codePath + ".inf");
+  return text.substr(0, text.find('\n'));
+}
+
 bool exists(const std::string& path) {
   struct stat info;
   return ::stat(path.c_str(), &info) == 0;
@@ -76,7 +82,9 @@ TEST_F(CompiledShaderCache, SecondRunTakesProgramsFromTheCache) {
   ASSERT_GE(run(7), 0);
   EXPECT_EQ(log.compiles, 2);
   ASSERT_TRUE(exists(cachedVs));
-  EXPECT_EQ(contents(cachedVs + ".inf"), "");
+  EXPECT_EQ(cachedMacros(cachedVs), "");
+  EXPECT_NE(contents(cachedVs + ".inf").find("\nsource " + vs + "\ntarget 3\nchecksum "),
+            std::string::npos);
   const std::string code = contents(cachedVs);
   ASSERT_GE(run(7), 0);
   EXPECT_EQ(log.compiles, 0);
@@ -92,9 +100,9 @@ TEST_F(CompiledShaderCache, MacroStringNamesTheFilesAndFillsTheInformationFile) 
   const CGvMacro macros[] = {{"SHADOWS", "1"}, {"FOG", nullptr}, {nullptr, nullptr}};
   ASSERT_GE(run(7, macros), 0);
   const std::string macroString = "FOG ~SHADOWS 1~";
-  const std::string inf = contents(dir.file("shadersCache/shaders!water!vsMain!" +
-                                            engine::shaderHashText(engine::shaderMacroHash(macroString)) +
-                                            ".vso.inf"));
+  const std::string inf = cachedMacros(dir.file(
+      "shadersCache/shaders!water!vsMain!" +
+      engine::shaderHashText(engine::shaderMacroHash(macroString)) + ".vso"));
   EXPECT_EQ(inf, macroString);
   // The same macros in another order hit the cache.
   const CGvMacro reordered[] = {{"FOG", ""}, {"SHADOWS", "1"}, {nullptr, nullptr}};
@@ -146,10 +154,43 @@ TEST_F(CompiledShaderCache, StaleConflictingAndDamagedFilesAreRecompiledAndRewri
     std::snprintf(expected, sizeof expected, c.message, cachedVs.c_str());
     EXPECT_NE(out.find(expected), std::string::npos) << c.what << "\n" << out;
     EXPECT_EQ(log.compiles, 1) << c.what;  // the vertex program only
-    EXPECT_EQ(contents(cachedVs + ".inf"), "") << c.what;
+    EXPECT_EQ(cachedMacros(cachedVs), "") << c.what;
     EXPECT_EQ(log.materials.begin()->second.first, 1u) << c.what;
     gvLogSetLevel(GVLOG_INFO);
   }
+}
+
+// a/shaders/x.hlsl and b/shaders/x.hlsl (or two targets) share a cache name: each compile
+// replaces the other's entry instead of receiving its program.
+TEST_F(CompiledShaderCache, SameNamedSourcesAndOtherTargetsGetTheirOwnPrograms) {
+  const std::string a = dir.write("a/shaders/x.hlsl", "a\n");
+  const std::string b = dir.write("b/shaders/x.hlsl", "b\n");
+  // The number of compiles a fresh run needs for the program.
+  auto compile = [&](const std::string& file, s32 target) {
+    log = test::FakeProgrammingLog();
+    services = std::make_unique<CGvGPUProgrammingServices>(
+        device, std::make_unique<test::FakeShaderProgramming>(log));
+    services->setCacheDirectory(dir.file("shadersCache"), 7);
+    s32 id = -1;
+    EXPECT_NE(services->getCompiledShader(file.c_str(), "psMain", false, target, nullptr, nullptr,
+                                          id),
+              nullptr);
+    return log.compiles;
+  };
+  const std::string cached = dir.file("shadersCache/shaders!x!psMain!3ZVJB5AZ5AKM63EVB1PCZVS9VHG93B7P.pso");
+  EXPECT_EQ(compile(a, irr::video::EPST_PS_3_0), 1);
+  EXPECT_EQ(compile(a, irr::video::EPST_PS_3_0), 0);
+  EXPECT_EQ(compile(b, irr::video::EPST_PS_3_0), 1);  // a's program would be wrong
+  EXPECT_NE(contents(cached + ".inf").find("source " + b + "\n"), std::string::npos);
+  EXPECT_EQ(compile(b, irr::video::EPST_PS_3_0), 0);
+  EXPECT_EQ(compile(b, irr::video::EPST_PS_2_0), 1);
+  EXPECT_EQ(compile(a, irr::video::EPST_PS_2_0), 1);
+
+  EXPECT_TRUE(sameShaderSource("/build/demo/shaders/x.hlsl", "shaders/x.hlsl"));
+  EXPECT_TRUE(sameShaderSource("shaders\\x.hlsl", "shaders/x.hlsl"));
+  EXPECT_FALSE(sameShaderSource("/build/a/shaders/x.hlsl", "/build/b/shaders/x.hlsl"));
+  EXPECT_FALSE(sameShaderSource("/build/demo/myshaders/x.hlsl", "shaders/x.hlsl"));
+  EXPECT_FALSE(sameShaderSource("shaders/x.fx", "shaders/x.hlsl"));  // the same cache name too
 }
 
 TEST_F(CompiledShaderCache, ModesAndTimes) {
@@ -200,7 +241,8 @@ TEST_F(CompiledShaderCache, ReadsFromAMountedArchive) {
   ASSERT_GE(run(7), 0);
   const std::string name = cachedVs.substr(cachedVs.rfind('/') + 1);
   std::vector<std::uint8_t> zip =
-      test::makeZip({{"shadersCache/" + name, contents(cachedVs)}, {"shadersCache/" + name + ".inf", ""}});
+      test::makeZip({{"shadersCache/" + name, contents(cachedVs)},
+                     {"shadersCache/" + name + ".inf", contents(cachedVs + ".inf")}});
   std::remove(cachedVs.c_str());
   irr::io::IFileSystem* files = device->getFileSystem();
   irr::io::IReadFile* package =

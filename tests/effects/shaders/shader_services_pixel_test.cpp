@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "core/log.h"
 #include "effects/shaders/shader_cache.h"
@@ -156,6 +157,36 @@ TEST_F(ShaderServicesOnOpenGL, LaterStartTakesProgramsFromTheCache) {
   EXPECT_TRUE(services->getVertexShaderConstant(type, "WorldViewProj", first, count));
   EXPECT_EQ(first, 0);
   EXPECT_EQ(count, 4);
+}
+
+// The linked program is kept as a driver binary beside the compiled programs; a binary the
+// driver refuses (damaged, or from another driver) is linked from the text again.
+TEST_F(ShaderServicesOnOpenGL, LinkedProgramsAreKeptAsDriverBinaries) {
+  start();
+  material(red);
+  std::vector<std::filesystem::path> binaries;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.file("cache")))
+    if (entry.path().extension() == ".glb") binaries.push_back(entry.path());
+  ASSERT_EQ(binaries.size(), 1u);
+  start();
+  expectColour(draw(material(red)), 255, 0, 0);
+
+  // This driver's header and format with damaged bytes: offered to the driver, refused.
+  std::ifstream kept(binaries[0], std::ios::binary);
+  std::string header;
+  for (int line = 0; line < 3; ++line) {
+    std::string text;
+    std::getline(kept, text);
+    header += text + "\n";
+  }
+  kept.close();
+  for (const std::string& damage : {header + "damaged bytes",
+                                   std::string("gavo-program-binary\nsomeone else's driver\n1\nxx"),
+                                   std::string("not a binary at all")}) {
+    std::ofstream(binaries[0], std::ios::binary | std::ios::trunc) << damage;
+    start();
+    expectColour(draw(material(red)), 255, 0, 0);
+  }
 }
 
 }  // namespace

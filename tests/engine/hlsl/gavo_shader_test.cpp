@@ -80,7 +80,7 @@ TEST(GavoShader, KeepsProgramsInTheCompiledShaderCache) {
   EXPECT_EQ(first.output.find("taken from the compiled-shader cache"), std::string::npos);
   const std::string stored = std::string(directory) + "/fixtures!lit!psMain!" +
                              "*.pso";
-  EXPECT_EQ(std::system(("test -f " + stored + " && test \"$(cat " + stored +
+  EXPECT_EQ(std::system(("test -f " + stored + " && test \"$(head -n 1 " + stored +
                          ".inf)\" = 'FOG 1~'").c_str()),
             0);
   const SRun second = runTool(arguments);

@@ -178,3 +178,47 @@ TEST(GlslTranslation, RejectsDamagedCode) {
 
 }  // namespace
 }  // namespace gv::engine
+
+namespace gv::engine {
+namespace {
+
+// The compiler keeps its translation inside the code; the notes read back give the same
+// GLSL and table, only for the stage they were made for, and a damaged table is not used.
+TEST(GlslTranslation, TranslationKeptInsideTheCodeReadsBackWhole) {
+  const char* source =
+      "float4 Tint = {1, 0.5, 0.25, 1};\nfloat4x4 M;\nfloat W[3];\nsampler2D D : register(s2);\n"
+      "float4 psMain(float2 uv : TEXCOORD0) : COLOR0 {\n"
+      "  return tex2D(D, uv) * Tint + mul(float4(uv, 0, 1), M) * W[2];\n}\n";
+  ShaderCode code;
+  std::string errors;
+  ASSERT_TRUE(compileHLSLPixelShader(source, "psMain", EPST_PS_3_0, nullptr, nullptr, code, &errors))
+      << errors;
+  EXPECT_TRUE(hasEmbeddedTranslation(code, false));
+  EXPECT_FALSE(hasEmbeddedTranslation(code, true));
+  STranslatedShader kept;
+  ASSERT_TRUE(translateToGLSL(code, false, kept, &errors)) << errors;
+  EXPECT_EQ(kept.Table.Constants.size(), 3u);
+  ASSERT_NE(kept.Table.findConstant("Tint"), nullptr);
+  EXPECT_EQ(kept.Table.findConstant("Tint")->Default, (std::vector<float>{1, 0.5f, 0.25f, 1}));
+  EXPECT_EQ(kept.Table.Samplers.at(0).Unit, 2);
+
+  // A module holding nothing but the notes: translating it for real would fail.
+  const ShaderCode header = {0x07230203, 0x00010000, 0, 1, 0};
+  ShaderCode notesOnly = header;
+  embedTranslation(notesOnly, kept, false);
+  STranslatedShader readBack;
+  ASSERT_TRUE(translateToGLSL(notesOnly, false, readBack, &errors)) << errors;
+  EXPECT_EQ(readBack.Glsl, kept.Glsl);
+  for (auto& constant : kept.Table.Constants) constant.Default.clear();  // defaults travel apart
+  EXPECT_EQ(readBack.Table, kept.Table);
+  EXPECT_FALSE(translateToGLSL(notesOnly, true, readBack, &errors));
+
+  STranslatedShader damaged = kept;
+  damaged.Table.Constants[0].Offset = damaged.Table.BufferSize;  // past the block
+  ShaderCode damagedNotes = header;
+  embedTranslation(damagedNotes, damaged, false);
+  EXPECT_FALSE(hasEmbeddedTranslation(damagedNotes, false));
+}
+
+}  // namespace
+}  // namespace gv::engine

@@ -1,7 +1,11 @@
 #include "engine/hlsl/hlsl_compiler.h"
+#include "engine/hlsl/hlsl_rewrites.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -103,9 +107,28 @@ TEST(HlslCompiler, FailuresReportFileAndLine) {
       {"unknown entry", "float4 psMain() : COLOR0 { return 1; }\n", "nothere", "nothere"},
       {"error directive", "#if !defined(NEEDED)\n#error NEEDED missing\n#endif\n", "psMain",
        "broken.hlsl:2"},
+      {"error after a sampler_state macro with continuations",
+       "#define S(n) sampler2D n = sampler_state { \\\n  Texture = <T>; \\\n}\nS(A);\n"
+       "float4 psMain() : COLOR0 { return 1 }\n",
+       "psMain", "broken.hlsl:5"},
+      {"error in an include named with a backslash, after a byte-order mark",
+       "\xEF\xBB\xBF\n#include \"inc\\bad.fxh\"\nfloat4 psMain() : COLOR0 { return f(); }\n",
+       "psMain", "inc/bad.fxh:2"},
+      {"error after a flat initialiser regrouped over lines",
+       "static const float2 o[2] = {\n  1, 2,\n  3, 4 };\nfloat4 psMain() : COLOR0 {\n"
+       "  return o[0].x }\n",
+       "psMain", "broken.hlsl:5"},
+      {"error after an unreachable function removed over lines",
+       "float a(float2 uv) {\n  return ddx(uv.x);\n}\nfloat4 psMain() : COLOR0 {\n  return 1 }\n",
+       "psMain", "broken.hlsl:5"},
+      {"noise, which crashed the front end", "float4 psMain(float2 uv : TEXCOORD0) : COLOR0 {\n"
+       "  return noise(uv);\n}\n", "psMain", "broken.hlsl:2: noise()"},
+      {"error after the include", "#include \"inc\\bad.fxh\"\n\nfloat4 psMain() : COLOR0 { x }\n",
+       "psMain", "broken.hlsl:3"},
   };
   for (const Case& c : cases) {
     MemoryIncludes includes;
+    includes.files["inc/bad.fxh"] = "\xEF\xBB\xBF// bad\nfloat4 f() { return 1 }\n";
     ShaderCode code = {42};
     std::string errors;
     EXPECT_FALSE(compileHLSLPixelShader(c.source, c.entry, EPST_PS_3_0, nullptr, &includes, code,
@@ -115,6 +138,79 @@ TEST(HlslCompiler, FailuresReportFileAndLine) {
     EXPECT_EQ(code, ShaderCode{42}) << c.what;
     EXPECT_EQ(includes.open, 0) << c.what;
   }
+}
+
+// The macro list counts as the command line: a bad entry is named by number and text.
+TEST(HlslCompiler, BadMacrosAreNamed) {
+  const struct {
+    CGvMacro macros[3];
+    const char* expected;
+  } cases[] = {
+      {{{"GOOD", "1"}, {"1BAD", "2"}, {nullptr, nullptr}}, "command line: macro 2 '1BAD': not a name"},
+      {{{"A-B", nullptr}, {nullptr, nullptr}}, "command line: macro 1 'A-B': not a name"},
+      {{{"X", "1\n#error"}, {nullptr, nullptr}}, "command line: macro 1 'X': the value holds a line break"},
+  };
+  for (const auto& c : cases) {
+    ShaderCode code;
+    std::string errors;
+    EXPECT_FALSE(compileHLSLPixelShader("float4 psMain() : COLOR0 { return 1; }", "psMain",
+                                        EPST_PS_3_0, c.macros, nullptr, code, &errors, "m.hlsl"));
+    EXPECT_NE(errors.find(c.expected), std::string::npos) << errors;
+  }
+}
+
+// Small files with the constructs real effect files use, each compiled as the engine does.
+TEST(HlslCompiler, CompilesTheConstructsOfRealEffectFiles) {
+  struct FileIncludes : IIncludeCallback {
+    std::vector<std::string> texts;
+    bool Open(const char* name, const void** data, irr::u32* size) override {
+      std::ifstream in(std::string(GAVO_CONSTRUCT_FIXTURES) + "/" + name, std::ios::binary);
+      if (!in) return false;
+      texts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      *data = texts.back().data();
+      *size = static_cast<irr::u32>(texts.back().size());
+      return true;
+    }
+    void Close(const void*) override {}
+  };
+  const struct {
+    const char* file;
+    const char* entry;
+    bool vertex;
+    const char* macro;  // defined as 1, or null
+  } cases[] = {
+      {"sampler_macro.fx", "psMain", false, "USE_DIFFUSE"},
+      {"sampler_macro.fx", "psMain", false, nullptr},
+      {"immediate_sampler.fx", "psMain", false, nullptr},
+      {"bom_backslash.fx", "psMain", false, nullptr},
+      {"both_stages.fx", "vsMain", true, "COMPILEVS"},
+      {"both_stages.fx", "psMain", false, "COMPILEPS"},
+      {"flat_initialiser.fx", "psMain", false, nullptr},
+      {"global_write.fx", "psMain", false, nullptr},
+      {"casts.fx", "psMain", false, nullptr},
+  };
+  for (const auto& c : cases) {
+    std::ifstream in(std::string(GAVO_CONSTRUCT_FIXTURES) + "/" + c.file, std::ios::binary);
+    const std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(source.empty()) << c.file;
+    const CGvMacro macros[] = {{c.macro, "1"}, {nullptr, nullptr}};
+    FileIncludes includes;
+    ShaderCode code;
+    std::string errors;
+    const bool compiled =
+        c.vertex ? compileHLSLVertexShader(source.c_str(), c.entry, EVST_VS_3_0, macros,
+                                           &includes, code, &errors, c.file)
+                 : compileHLSLPixelShader(source.c_str(), c.entry, EPST_PS_3_0, macros,
+                                          &includes, code, &errors, c.file);
+    EXPECT_TRUE(compiled) << c.file << " " << (c.macro ? c.macro : "") << ": " << errors;
+  }
+  std::ifstream in(std::string(GAVO_CONSTRUCT_FIXTURES) + "/bad_cast.fx");
+  const std::string badCast((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ShaderCode code;
+  std::string errors;
+  EXPECT_FALSE(compileHLSLPixelShader(badCast.c_str(), "psMain", EPST_PS_3_0, nullptr, nullptr,
+                                      code, &errors, "bad_cast.fx"));
+  EXPECT_NE(errors.find("bad_cast.fx:5: an array cast (float[4])"), std::string::npos) << errors;
 }
 
 TEST(HlslCompiler, RejectsTargetsOutsideTheTables) {
@@ -143,9 +239,9 @@ technique Main {
 
 TEST(HlslCompiler, BlanksEffectConstructsKeepingLines) {
   const std::string blanked = blankEffectConstructs(kEffectFile);
-  ASSERT_EQ(blanked.size(), std::string(kEffectFile).size());
-  for (size_t i = 0; i < blanked.size(); ++i)
-    EXPECT_EQ(blanked[i] == '\n', kEffectFile[i] == '\n') << "at " << i;
+  const std::string original = kEffectFile;
+  EXPECT_EQ(std::count(blanked.begin(), blanked.end(), '\n'),
+            std::count(original.begin(), original.end(), '\n'));
   EXPECT_EQ(blanked.find("texture"), std::string::npos);
   EXPECT_EQ(blanked.find("sampler_state"), std::string::npos);
   EXPECT_EQ(blanked.find("technique"), std::string::npos);

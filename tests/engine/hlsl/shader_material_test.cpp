@@ -141,6 +141,14 @@ irr::video::ITexture* solidTexture(irr::video::IVideoDriver* driver, const char*
   return texture;
 }
 
+std::function<void(irr::video::IMaterialRendererServices*)> litInput(float nDotL, float nDotH,
+                                                                     float power) {
+  return [=](irr::video::IMaterialRendererServices* s) {
+    const float input[] = {nDotL, nDotH, power};
+    EXPECT_TRUE(s->setPixelShaderConstant("LitInput", input, 3));
+  };
+}
+
 TEST_F(ShaderMaterial, DrawsWithConstantsDefaultsTexturesAndInterpolators) {
   using Services = irr::video::IMaterialRendererServices;
   struct Case {
@@ -179,6 +187,14 @@ TEST_F(ShaderMaterial, DrawsWithConstantsDefaultsTexturesAndInterpolators) {
        SColor(255, 64, 128, 0)},
       {"VPOS counts pixels from the top left", "MODE_VPOS", nullptr, 48, 20,
        SColor(255, 194, 81, 0)},
+      // lit(n_dot_l, n_dot_h, m): ambient 1, diffuse max(n_dot_l, 0), specular
+      // pow(n_dot_h, m), zero when either dot product is negative.
+      {"lit gives the pow specular", "MODE_LIT", litInput(0.5f, 0.5f, 2), 48, 32,
+       SColor(255, 128, 64, 0)},
+      {"lit without specular when n_dot_h < 0", "MODE_LIT", litInput(0.75f, -0.5f, 2), 48, 32,
+       SColor(255, 191, 0, 0)},
+      {"lit without diffuse and specular when n_dot_l < 0", "MODE_LIT",
+       litInput(-0.5f, 0.8f, 1), 48, 32, SColor(255, 0, 0, 0)},
   };
   irr::video::SMaterial quad = test::quadMaterial(0);
   quad.setTexture(0, solidTexture(driver, "red", SColor(255, 255, 0, 0)));
