@@ -161,3 +161,37 @@ TEST_F(Manager, FindsImagesBesideTheEffectAndInTextureDirectories) {
 
 }  // namespace
 }  // namespace gv::test
+
+namespace gv::test {
+namespace {
+
+// What the resolver answers for a texture parameter: a texture, none, or an error.
+TEST_F(EffectTest, TextureResolverFollowsSemanticThenFile) {
+  writeImage("wall.png");
+  const std::string directory = dir.path();
+  struct Case {
+    const char* what;
+    s32 type;
+    const char* semantic;
+    const char* source;
+    bool texture, error;
+  } cases[] = {
+      {"image beside the effect", EPT_SAMPLER2D, "", "wall.png", true, false},
+      {"file:// names the file that follows", EPT_SAMPLER2D, "", "file://wall.png", true, false},
+      {"exactly file://", EPT_SAMPLER2D, "", "file://", false, false},
+      {"semantic before the file, no named textures yet", EPT_SAMPLER2D, "Sky", "wall.png", false, false},
+      {"nothing named", EPT_SAMPLER2D, "", "", false, false},
+      {"missing image", EPT_SAMPLER2D, "", "nowhere.png", false, true},
+      {"depth sampler with an image", EPT_SAMPLERDEPTH, "", "wall.png", false, true},
+      {"cube image without the texture manager", EPT_SAMPLERCUBE, "", "wall.png", false, true},
+  };
+  for (const Case& c : cases) {
+    bool error = false;
+    irr::video::ITexture* texture = resolver->resolveTexture(c.type, c.semantic, c.source, directory.c_str(), {}, error);
+    EXPECT_EQ(texture != nullptr, c.texture) << c.what;
+    EXPECT_EQ(error, c.error) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace gv::test
