@@ -30,11 +30,14 @@ double asNumber(float value) { return value; }
 double asNumber(std::int32_t value) { return value; }
 double asNumber(bool value) { return value ? 1.0 : 0.0; }
 
+bool isStruct(const SShaderConstantDesc& constant) { return constant.Type == EShaderConstantType::Struct; }
+
 }  // namespace
 
 ShaderConstantBuffer::ShaderConstantBuffer(const SShaderConstantTable& table)
     : constants_(table.Constants), bytes_(table.BufferSize, 0) {
   for (const SShaderConstantDesc& constant : constants_) {
+    if (isStruct(constant)) continue;
     if (constant.Default.size() == 1) {
       const std::uint32_t components =
           static_cast<std::uint32_t>(constant.RegisterCount) * componentsPerRegister(constant);
@@ -63,7 +66,9 @@ bool ShaderConstantBuffer::setByName(const char* name, const T* values, int coun
   if (!name) return false;
   for (const SShaderConstantDesc& constant : constants_) {
     if (constant.Name != name) continue;
-    if (values) fill(constant, values, count);
+    if (!values) return true;
+    if (isStruct(constant)) fillStruct(constant, values, count);
+    else fill(constant, values, count);
     return true;
   }
   return false;
@@ -74,7 +79,7 @@ void ShaderConstantBuffer::setRegisters(const float* data, int startRegister, in
   for (int i = 0; i < count; ++i) {
     const int target = startRegister + i;
     for (const SShaderConstantDesc& constant : constants_) {
-      if (target < constant.RegisterIndex ||
+      if (isStruct(constant) || target < constant.RegisterIndex ||
           target >= constant.RegisterIndex + constant.RegisterCount)
         continue;
       const std::uint32_t reg = static_cast<std::uint32_t>(target - constant.RegisterIndex);
@@ -83,6 +88,15 @@ void ShaderConstantBuffer::setRegisters(const float* data, int startRegister, in
       break;
     }
   }
+}
+
+// A whole struct set by name takes its values four to a register, as its registers lie.
+template <typename T>
+void ShaderConstantBuffer::fillStruct(const SShaderConstantDesc& constant, const T* values, int count) {
+  std::vector<float> registers(static_cast<std::size_t>(constant.RegisterCount) * 4, 0.0f);
+  const std::size_t given = std::min(registers.size(), static_cast<std::size_t>(std::max(count, 0)));
+  for (std::size_t i = 0; i < given; ++i) registers[i] = static_cast<float>(asNumber(values[i]));
+  setRegisters(registers.data(), constant.RegisterIndex, constant.RegisterCount);
 }
 
 template <typename T>

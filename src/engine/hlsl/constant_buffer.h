@@ -34,6 +34,8 @@ class ShaderConstantBuffer {
   // Writes values[0..count) element after element, each element in HLSL's row order.
   template <typename T>
   void fill(const SShaderConstantDesc& constant, const T* values, int count);
+  template <typename T>
+  void fillStruct(const SShaderConstantDesc& constant, const T* values, int count);
   void writeComponent(const SShaderConstantDesc& constant, std::uint32_t offset, double value);
 
   std::vector<SShaderConstantDesc> constants_;

@@ -192,6 +192,40 @@ void describeRegisters(const CompilerGLSL& compiler, const spirv_cross::SPIRType
   constant.RegisterCount = static_cast<std::int32_t>(constant.Elements * registersPerElement);
 }
 
+// The constants of member `index` of `owner` placed at `base` bytes: a struct becomes one
+// entry for the whole followed by its members, element by element, in declaration order.
+void describeMember(const CompilerGLSL& compiler, const spirv_cross::SPIRType& owner, std::uint32_t index,
+                    const std::string& name, std::uint32_t base, std::vector<SShaderConstantDesc>& out) {
+  SShaderConstantDesc constant;
+  constant.Name = name;
+  constant.Offset = base + compiler.type_struct_member_offset(owner, index);
+  constant.Size = static_cast<std::uint32_t>(compiler.get_declared_struct_member_size(owner, index));
+  const spirv_cross::SPIRType& member = compiler.get_type(owner.member_types[index]);
+  if (member.basetype != spirv_cross::SPIRType::Struct) {
+    describeRegisters(compiler, owner, index, constant);
+    out.push_back(constant);
+    return;
+  }
+  constant.Type = EShaderConstantType::Struct;
+  constant.Elements = 1;
+  constant.ElementStride = constant.Size;
+  for (std::uint32_t length : member.array) constant.Elements *= length;
+  if (!member.array.empty()) constant.ElementStride = compiler.type_struct_member_array_stride(owner, index);
+  const spirv_cross::SPIRType& fields = compiler.get_type(member.self);
+  const std::size_t whole = out.size();
+  out.push_back(constant);
+  for (std::uint32_t element = 0; element < constant.Elements; ++element) {
+    const std::string prefix = member.array.empty() ? name : name + "[" + std::to_string(element) + "]";
+    for (std::uint32_t field = 0; field < fields.member_types.size(); ++field)
+      describeMember(compiler, fields, field, prefix + "." + compiler.get_member_name(fields.self, field),
+                     constant.Offset + element * constant.ElementStride, out);
+  }
+  std::int32_t registers = 0;
+  for (std::size_t i = whole + 1; i < out.size(); ++i)
+    if (out[i].Type != EShaderConstantType::Struct) registers += out[i].RegisterCount;
+  out[whole].RegisterCount = registers;
+}
+
 void describeConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResources& resources,
                        bool isVertex, const std::vector<SGlobalDefault>& defaults,
                        SShaderConstantTable& table) {
@@ -203,28 +237,27 @@ void describeConstants(CompilerGLSL& compiler, const spirv_cross::ShaderResource
   compiler.unset_decoration(block.id, spv::DecorationBinding);
   table.BufferSize = static_cast<std::uint32_t>(compiler.get_declared_struct_size(type));
   // All globals of the file stay in the block; like Direct3D 9's constant tables, list only
-  // those the program uses.
+  // those the program uses, in declaration order.
   std::vector<bool> used(type.member_types.size(), false);
   for (const spirv_cross::BufferRange& range : compiler.get_active_buffer_ranges(block.id))
     used[range.index] = true;
-  for (std::uint32_t i = 0; i < type.member_types.size(); ++i) {
-    if (!used[i]) continue;
-    SShaderConstantDesc constant;
-    constant.Name = compiler.get_member_name(block.base_type_id, i);
-    constant.Offset = compiler.type_struct_member_offset(type, i);
-    constant.Size = static_cast<std::uint32_t>(compiler.get_declared_struct_member_size(type, i));
-    describeRegisters(compiler, type, i, constant);
+  std::vector<std::uint32_t> order;
+  for (std::uint32_t i = 0; i < type.member_types.size(); ++i)
+    if (used[i]) order.push_back(i);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    return compiler.type_struct_member_offset(type, a) < compiler.type_struct_member_offset(type, b);
+  });
+  for (std::uint32_t i : order)
+    describeMember(compiler, type, i, compiler.get_member_name(block.base_type_id, i), 0, table.Constants);
+  for (SShaderConstantDesc& constant : table.Constants)
     for (const SGlobalDefault& entry : defaults)
       if (entry.Name == constant.Name) constant.Default = entry.Values;
-    table.Constants.push_back(constant);
-  }
-  // Direct3D 9 gives every used constant registers of its own, in declaration order.
-  std::sort(table.Constants.begin(), table.Constants.end(),
-            [](const auto& a, const auto& b) { return a.Offset < b.Offset; });
+  // Direct3D 9 gives every used constant registers of its own, in declaration order; a
+  // struct's registers are those of its members.
   std::int32_t next = 0;
   for (SShaderConstantDesc& constant : table.Constants) {
     constant.RegisterIndex = next;
-    next += constant.RegisterCount;
+    if (constant.Type != EShaderConstantType::Struct) next += constant.RegisterCount;
   }
 }
 
@@ -393,7 +426,7 @@ bool readTableText(const std::string& note, bool isVertex, SShaderConstantTable&
       int type = 0;
       if (!(text >> c.Name >> c.RegisterIndex >> c.RegisterCount >> c.Offset >> c.Size >> type >>
             c.Elements >> c.ElementStride >> c.RegisterBytes >> c.ColumnRegisters) ||
-          (type != 0 && type != 1) || c.Offset + c.Size > table.BufferSize || c.Elements == 0)
+          type < 0 || type > 2 || c.Offset + c.Size > table.BufferSize || c.Elements == 0)
         return false;
       c.Type = static_cast<EShaderConstantType>(type);
       table.Constants.push_back(c);

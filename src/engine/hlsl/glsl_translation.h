@@ -10,7 +10,9 @@
 namespace gv::engine {
 
 // How a constant's components are stored: HLSL int, uint and bool are 32-bit integers.
-enum class EShaderConstantType { Float, Integer };
+// Struct: a whole struct (or array of structs); its members follow it as constants of their
+// own, named as Direct3D 9 names them ("Lights[1].Color"), and own its registers.
+enum class EShaderConstantType { Float, Integer, Struct };
 
 // A global constant: registers are float4 registers counted as Direct3D 9 does (each constant
 // starts a register of its own); Offset and Size place it in the program's CPU constant buffer.

@@ -151,3 +151,62 @@ TEST_F(ConstantBufferTest, RegisterWritesCoverOnlyTheConstantLivingThere) {
 
 }  // namespace
 }  // namespace gv::engine
+
+namespace gv::engine {
+namespace {
+
+// An array of structs: registers for every member of every element, in order, and the members
+// reachable by their Direct3D 9 names.
+TEST(StructConstants, MembersGetRegistersAndNamesOfTheirOwn) {
+  const char* program = R"(
+struct Light { float3 Colour; float Range; float4x4 View; };
+float Before;
+Light Lights[2];
+float4 After;
+float4 psMain() : COLOR0 { return Before + Lights[1].Colour.xyzz * Lights[0].Range + Lights[1].View[2] + After; }
+)";
+  ShaderCode code;
+  std::string errors;
+  ASSERT_TRUE(compileHLSLPixelShader(program, "psMain", irr::video::EPST_PS_3_0, nullptr, nullptr, code, &errors))
+      << errors;
+  STranslatedShader shader;
+  ASSERT_TRUE(translateToGLSL(code, false, shader, &errors)) << errors;
+  const SShaderConstantTable& table = shader.Table;
+  struct Expected {
+    const char* name;
+    int first, count;
+  } expected[] = {{"Before", 0, 1},           {"Lights", 1, 12},          {"Lights[0].Colour", 1, 1},
+                  {"Lights[0].Range", 2, 1},  {"Lights[0].View", 3, 4},   {"Lights[1].Colour", 7, 1},
+                  {"Lights[1].View", 9, 4},   {"After", 13, 1}};
+  for (const Expected& e : expected) {
+    const SShaderConstantDesc* constant = table.findConstant(e.name);
+    ASSERT_NE(constant, nullptr) << e.name;
+    EXPECT_EQ(constant->RegisterIndex, e.first) << e.name;
+    EXPECT_EQ(constant->RegisterCount, e.count) << e.name;
+  }
+
+  ShaderConstantBuffer buffer(table);
+  auto at = [&](const char* name, std::uint32_t byte = 0) {
+    float value;
+    std::memcpy(&value, &buffer.bytes()[table.findConstant(name)->Offset + byte], sizeof value);
+    return value;
+  };
+  const float range[] = {5, 0, 0, 0};
+  buffer.setRegisters(range, 8, 1);  // Lights[1].Range
+  EXPECT_EQ(at("Lights[1].Range"), 5.0f);
+  EXPECT_EQ(at("Lights[1].Colour", 8), 0.0f) << "the packed neighbour keeps its value";
+  const float colour[] = {1, 2, 3};
+  EXPECT_TRUE(buffer.set("Lights[0].Colour", colour, 3));
+  EXPECT_EQ(at("Lights[0].Colour", 4), 2.0f);
+  // The whole struct by name: four values to a register, as its registers lie.
+  std::vector<float> whole(48, 0.0f);
+  whole[4] = 7;  // register 1 of the struct: Lights[0].Range
+  whole[24] = 9;  // register 6: Lights[1].Colour.x
+  EXPECT_TRUE(buffer.set("Lights", whole.data(), 48));
+  EXPECT_EQ(at("Lights[0].Range"), 7.0f);
+  EXPECT_EQ(at("Lights[1].Colour"), 9.0f);
+  EXPECT_EQ(at("After"), 0.0f);
+}
+
+}  // namespace
+}  // namespace gv::engine
