@@ -72,11 +72,12 @@ struct CoderChoice {
 
 CoderChoice chooseCoder(const std::vector<std::int32_t>& r) {
   const std::size_t n = r.size();
-  auto [low, high] = std::minmax_element(r.begin(), r.end());
-  std::int64_t range = std::int64_t{*high} - *low;
-  CoderChoice best{kWords, 4 * n, 0, *low};
+  const auto bounds = std::minmax_element(r.begin(), r.end());
+  const std::int32_t low = *bounds.first;
+  const std::int64_t range = std::int64_t{*bounds.second} - low;
+  CoderChoice best{kWords, 4 * n, 0, low};
   auto consider = [&](Coder coder, std::size_t size, int k = 0) {
-    if (size < best.size) best = CoderChoice{coder, size, k, *low};
+    if (size < best.size) best = CoderChoice{coder, size, k, low};
   };
   if (range == 0) consider(kConstant, 4);
   if (range <= 15) consider(kNibbles, 4 + (n + 1) / 2);
@@ -160,13 +161,18 @@ bool residualsFor(std::uint16_t predictor, const Previous& previous, const std::
   block.residuals.resize(n);
   block.decoded.resize(n);
   constexpr double kLimit = std::numeric_limits<std::int32_t>::max();
-  for (std::size_t i = 0; i < n; ++i) {
-    float prediction = predict(predictor, i, previous, block.decoded.data());
-    double units = (double{target[i]} - prediction) * 1000.0 / q;
-    if (!(std::fabs(units) < kLimit)) return false;
-    block.residuals[i] = static_cast<std::int32_t>(std::llround(units));
-    block.decoded[i] = reconstruct(prediction, block.residuals[i], q);
-  }
+  bool fits = true;
+  withPredictor(predictor, [&](auto p) {
+    float* decoded = block.decoded.data();
+    for (std::size_t i = 0; i < n && fits; ++i) {
+      float prediction = predict<p()>(i, previous, decoded);
+      double units = (double{target[i]} - prediction) * 1000.0 / q;
+      fits = std::fabs(units) < kLimit;
+      block.residuals[i] = fits ? static_cast<std::int32_t>(std::llround(units)) : 0;
+      decoded[i] = reconstruct(prediction, block.residuals[i], q);
+    }
+  });
+  if (!fits) return false;
   block.coder = chooseCoder(block.residuals);
   return true;
 }

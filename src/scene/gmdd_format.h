@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 namespace gv::gmdd {
@@ -101,25 +102,39 @@ struct Previous {
   const float* p3 = nullptr;
 };
 
-// The prediction of point i, given the points already written to `out` in this frame.
-inline float predict(std::uint16_t predictor, std::size_t i, const Previous& p, const float* out) {
+// The prediction of point i under predictor P, given the points already written to `out` in
+// this frame.
+template <int P>
+inline float predict(std::size_t i, const Previous& p, const float* out) {
+  if constexpr (P == 1) {
+    return p.p1[i];
+  } else if constexpr (P == 2) {
+    return static_cast<float>(2.0 * p.p1[i] - double{p.p2[i]});
+  } else if constexpr (P == 3) {
+    double d1 = double{p.p1[i]} - p.p2[i];
+    double d2 = double{p.p2[i]} - p.p3[i];
+    return static_cast<float>((d1 - d2) * 0.5 + (d1 + p.p1[i]));
+  } else if constexpr (P == 4) {
+    return i == 0 ? 0.0f : out[i - 1];
+  } else if constexpr (P == 5) {
+    if (i == 0) return p.p1[0];
+    return static_cast<float>(p.p1[i] + double{static_cast<float>(double{out[i - 1]} - p.p1[i - 1])});
+  } else {
+    return 0.0f;
+  }
+}
+
+// Runs work(std::integral_constant<int, P>{}) for a predictor 0 to 5 known only at run time,
+// so that loops over the points are compiled once per predictor.
+template <typename Work>
+void withPredictor(std::uint16_t predictor, Work&& work) {
   switch (predictor) {
-    case 1:
-      return p.p1[i];
-    case 2:
-      return static_cast<float>(2.0 * p.p1[i] - double{p.p2[i]});
-    case 3: {
-      double d1 = double{p.p1[i]} - p.p2[i];
-      double d2 = double{p.p2[i]} - p.p3[i];
-      return static_cast<float>((d1 - d2) * 0.5 + (d1 + p.p1[i]));
-    }
-    case 4:
-      return i == 0 ? 0.0f : out[i - 1];
-    case 5:
-      if (i == 0) return p.p1[0];
-      return static_cast<float>(p.p1[i] + double{static_cast<float>(double{out[i - 1]} - p.p1[i - 1])});
-    default:
-      return 0.0f;
+    case 0: work(std::integral_constant<int, 0>{}); break;
+    case 1: work(std::integral_constant<int, 1>{}); break;
+    case 2: work(std::integral_constant<int, 2>{}); break;
+    case 3: work(std::integral_constant<int, 3>{}); break;
+    case 4: work(std::integral_constant<int, 4>{}); break;
+    default: work(std::integral_constant<int, 5>{}); break;
   }
 }
 

@@ -199,7 +199,9 @@ bool gmddc_stream::decodeComponent(Component& component, bool keyframe, std::uin
   if (!decodeResiduals(coder, block, size, residuals, points))
     return fail("frame %ld: %c block is cut short or corrupt", frame, name);
   float* out = history.current();
-  for (std::uint32_t i = 0; i < points; ++i) out[i] = reconstruct(predict(predictor, i, previous, out), residuals[i], step);
+  withPredictor(predictor, [&](auto p) {
+    for (std::uint32_t i = 0; i < points; ++i) out[i] = reconstruct(predict<p()>(i, previous, out), residuals[i], step);
+  });
   return true;
 }
 

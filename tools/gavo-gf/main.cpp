@@ -190,7 +190,7 @@ int gmddPack(int argc, char** argv) {
     return kFailed;
   }
   if (int status = writeFile(out, packed)) return status;
-  std::printf("%s: %u frames of %u points, %zu bytes (%.2f times smaller than the MDD file)\n", out,
+  std::printf("%s: %u frames of %u points, %zu bytes, compression ratio %.2f against the MDD file\n", out,
               cache.frameCount(), cache.pointCount, packed.size(),
               static_cast<double>(mdd->size()) / static_cast<double>(packed.size()));
   return 0;
