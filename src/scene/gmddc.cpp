@@ -47,8 +47,42 @@ class BitReader {
     return true;
   }
 
+  // Fast paths for codes that lie wholly in the cache; false when the code reaches past the
+  // cached bits, and the slow path (run and read) takes over.
+  bool expGolomb(std::uint64_t& code) {
+    refill();
+    if (cache_ == 0) return false;
+    int length = 2 * __builtin_clzll(cache_) + 1;
+    if (length > count_) return false;
+    code = cache_ >> (64 - length);
+    skip(length);
+    return true;
+  }
+  bool rice(int k, std::uint64_t& code) {
+    refill();
+    if (~cache_ == 0) return false;
+    int ones = __builtin_clzll(~cache_);
+    int length = ones + 1 + k;
+    if (length > count_) return false;
+    std::uint64_t remainder = k == 0 ? 0 : (cache_ << (ones + 1)) >> (64 - k);
+    code = (static_cast<std::uint64_t>(ones) << k) | remainder;
+    skip(length);
+    return true;
+  }
+
  private:
+  // Keeps at least 57 bits cached while the data lasts. Eight bytes are loaded at once where
+  // they are there; the bits loaded beyond the count are the same data a later load puts there.
   void refill() {
+    if (count_ <= 56 && size_ - next_ >= 8) {
+      std::uint64_t word = 0;
+      for (int i = 0; i < 8; ++i) word = (word << 8) | data_[next_ + static_cast<std::size_t>(i)];
+      cache_ |= word >> count_;
+      int bytes = (63 - count_) >> 3;
+      next_ += static_cast<std::size_t>(bytes);
+      count_ += 8 * bytes;
+      return;
+    }
     while (count_ <= 56 && next_ < size_) {
       cache_ |= std::uint64_t{data_[next_++]} << (56 - count_);
       count_ += 8;
@@ -77,7 +111,8 @@ bool decodeExpGolomb(const std::uint8_t* block, std::size_t size, std::int32_t* 
   BitReader bits(block, size);
   for (std::uint32_t i = 0; i < n; ++i) {
     std::uint64_t zeros, rest;
-    if (!bits.run(false, 32, zeros) || !bits.read(static_cast<int>(zeros) + 1, rest)) return false;
+    if (!bits.expGolomb(rest) && (!bits.run(false, 32, zeros) || !bits.read(static_cast<int>(zeros) + 1, rest)))
+      return false;
     std::int64_t b = static_cast<std::int64_t>(rest);
     if (!toResidual(b % 2 == 0 ? b / 2 : -(b - 1) / 2, out[i])) return false;
   }
@@ -90,9 +125,15 @@ bool decodeRice(const std::uint8_t* block, std::size_t size, std::int32_t* out, 
   BitReader bits(block + 1, size - 1);
   const std::uint64_t maxQuotient = (std::uint64_t{1} << 32) >> k;
   for (std::uint32_t i = 0; i < n; ++i) {
-    std::uint64_t ones, zero, remainder;
-    if (!bits.run(true, maxQuotient, ones) || !bits.read(1, zero) || !bits.read(k, remainder)) return false;
-    std::int64_t c = static_cast<std::int64_t>((ones << k) | remainder);
+    std::uint64_t code, ones, zero, remainder;
+    if (bits.rice(k, code)) {
+      // found in the cache: below 2^63, and refused below when out of range
+    } else if (bits.run(true, maxQuotient, ones) && bits.read(1, zero) && bits.read(k, remainder)) {
+      code = (ones << k) | remainder;
+    } else {
+      return false;
+    }
+    std::int64_t c = static_cast<std::int64_t>(code);
     if (!toResidual(c % 2 == 1 ? (c + 1) / 2 : -c / 2, out[i])) return false;
   }
   return true;
