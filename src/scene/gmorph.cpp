@@ -136,6 +136,27 @@ SGvMorphBufferEntries gvMorphMatch(const SGvMorphTarget& target, const SGvBuffer
   return entries;
 }
 
+void gvMorphApply(const SGvMorphData& data, std::size_t count, const std::uint32_t* identifiers,
+                  const float* weights, const std::vector<SGvMorphVertices>& buffers) {
+  for (std::size_t m = 0; m < count; ++m) {
+    const std::uint32_t id = identifiers[m];
+    const float w = weights[m];
+    if (id == 0 || id > data.morphs.size() || w == 0.0f) continue;
+    const std::vector<SGvMorphBufferEntries>& morph = data.morphs[id - 1];
+    for (std::size_t b = 0; b < morph.size() && b < buffers.size(); ++b) {
+      const SGvMorphVertices& out = buffers[b];
+      for (const SGvMorphEntry& entry : morph[b]) {
+        float* position = out.position + entry.vertex * out.stride;
+        float* normal = out.normal + entry.vertex * out.stride;
+        for (int c = 0; c < 4; ++c) {
+          position[c] += w * entry.position[c];
+          normal[c] += w * entry.normal[c];
+        }
+      }
+    }
+  }
+}
+
 bool gvMorphMapCreate(const std::uint8_t* bytes, std::size_t size, const SGvMeshFilePoints& mesh, SGvMorphData& data,
                       std::string* readerError) {
   data.morphs.clear();

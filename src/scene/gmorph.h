@@ -60,6 +60,20 @@ struct SGvMorphData {
   std::vector<std::vector<SGvMorphBufferEntries>> morphs;
 };
 
+// Where a morph writes one mesh buffer's vertices: four floats of position and four of normal
+// per vertex, `stride` floats from one vertex to the next.
+struct SGvMorphVertices {
+  float* position = nullptr;
+  float* normal = nullptr;
+  std::size_t stride = 8;
+};
+
+// Adds the weighted morphs to the vertices (normals are not renormalised): for each pair of
+// a morph identifier (1-based) and a weight, in order. Identifier 0, identifiers past the
+// morph count and zero weights are skipped; `buffers` has one entry per mesh buffer.
+void gvMorphApply(const SGvMorphData& data, std::size_t count, const std::uint32_t* identifiers,
+                  const float* weights, const std::vector<SGvMorphVertices>& buffers);
+
 // Whether a buffer's file points rise strictly from vertex to vertex (empty buffers do).
 bool gvFilePointsOrdered(const SGvBufferFilePoints& buffer);
 // The entries of `target` for one buffer: a merge for ordered buffers, a search per vertex

@@ -136,6 +136,28 @@ TEST(GmorphTest, MatchesPointsToVertices) {
   EXPECT_EQ(data.morphs[0][2][2].position[0], 10.0f);
 }
 
+TEST(GmorphTest, WeightsSumTargetsIntoPositionsAndNormals) {
+  Bytes file = gmorph({vmor(kSmile), vmor(kBlink)});
+  const std::uint32_t filePoints[] = {0, 1, 2, 3};
+  SGvMorphData data;
+  ASSERT_TRUE(gvMorphMapCreate(file.data(), file.size(), {{filePoints, 4}}, data));
+  std::vector<float> vertices(4 * 8, 1.0f);  // position then normal per vertex
+  const std::vector<SGvMorphVertices> buffers = {{vertices.data(), vertices.data() + 4, 8}};
+  // Identifier 3 is past the two morphs, 0 names none, and a zero weight does nothing.
+  const std::uint32_t ids[] = {1, 3, 0, 2, 2};
+  const float weights[] = {0.5f, 1.0f, 1.0f, 0.0f, 1.0f};
+  gvMorphApply(data, 5, ids, weights, buffers);
+  auto vertex = [&](int k) { return std::vector<float>(vertices.begin() + 8 * k, vertices.begin() + 8 * k + 8); };
+  EXPECT_EQ(vertex(0), (std::vector<float>{21, 1, 0, 1, 1, 21, 1, 1}));          // blink point 0
+  EXPECT_EQ(vertex(1), (std::vector<float>{6, 1, 0.5f, 1, 1, 6, 1, 1}));         // smile point 1, halved
+  EXPECT_EQ(vertex(2), (std::vector<float>{22, 1, 0, 1, 1, 21, 1, 1}));          // blink point 2
+  EXPECT_EQ(vertex(3), (std::vector<float>{28.5f, 1, -0.5f, 1, 1, 26, 1, 1}));   // both
+  const std::uint32_t none[] = {1};
+  const float zero[] = {0.0f};
+  gvMorphApply(data, 1, none, zero, buffers);
+  EXPECT_EQ(vertex(3)[0], 28.5f);
+}
+
 TEST(GmorphTest, LoaderMessagesNameTheFile) {
   TempDir dir;
   Bytes bad = gmorph({vmor(kSmile)}, 1);
