@@ -274,19 +274,17 @@ class Encoder {
   }
 
   void writeRecord(const std::vector<Block>& blocks) {
-    std::size_t header = out_.size();
-    out_.resize(header + kRecordHeaderSize);
-    for (int c = 0; c < kComponents; ++c) {
-      const Block& block = blocks[static_cast<std::size_t>(c)];
-      std::size_t start = out_.size();
-      writeBlock(block.coder, block.residuals, out_);
-      std::uint8_t* entry = out_.data() + header + 8 * c;
-      std::uint32_t length = static_cast<std::uint32_t>(out_.size() - start);
-      const std::uint32_t fields[3] = {block.predictor, block.coder.coder, length};
-      entry[0] = static_cast<std::uint8_t>(fields[0] >> 8), entry[1] = static_cast<std::uint8_t>(fields[0]);
-      entry[2] = static_cast<std::uint8_t>(fields[1] >> 8), entry[3] = static_cast<std::uint8_t>(fields[1]);
-      for (int b = 0; b < 4; ++b) entry[4 + b] = static_cast<std::uint8_t>(length >> (24 - 8 * b));
+    std::vector<std::uint8_t> header, data;
+    ByteWriter fields(header);
+    for (const Block& block : blocks) {
+      std::size_t start = data.size();
+      writeBlock(block.coder, block.residuals, data);
+      fields.u16(block.predictor);
+      fields.u16(block.coder.coder);
+      fields.u32(static_cast<std::uint32_t>(data.size() - start));
     }
+    out_.insert(out_.end(), header.begin(), header.end());
+    out_.insert(out_.end(), data.begin(), data.end());
   }
 
   const SGvPointCache& cache_;

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,9 @@ struct StreamDeleter {
 };
 using StreamPtr = std::unique_ptr<gmddc_stream, StreamDeleter>;
 
+std::uint32_t bigEndianAt(const std::uint8_t* bytes) {
+  return (std::uint32_t{bytes[0]} << 24) | (std::uint32_t{bytes[1]} << 16) | (std::uint32_t{bytes[2]} << 8) | bytes[3];
+}
 Bytes u16(std::uint16_t v) { return {static_cast<std::uint8_t>(v >> 8), static_cast<std::uint8_t>(v)}; }
 Bytes words(std::initializer_list<std::int32_t> values) {
   Bytes out;
@@ -329,6 +333,54 @@ TEST(GmddEncoderTest, RoundTripsWithinHalfAStep) {
         EXPECT_LE(std::fabs(decoded[c] - want), options.step * 0.5f + std::fabs(want) * 1e-6f)
             << "frame " << f << " point " << i << " component " << c;
       }
+    }
+  }
+}
+
+// Motion from invisible to wild, frame by frame: the encoder must reach for every predictor
+// and every coder, and each must round-trip.
+TEST(GmddEncoderTest, UsesEveryPredictorAndCoder) {
+  const std::uint32_t frames = 72, points = 50;
+  SGvPointCache cache;
+  cache.pointCount = points;
+  const float scales[] = {0.00001f, 0.001f, 0.05f, 1.0f, 100.0f, 10000.0f};
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    cache.times.push_back(static_cast<float>(f));
+    float scale = scales[f % 6];
+    for (std::uint32_t i = 0; i < points; ++i) {
+      std::uint32_t hash = (i * 2654435761u) ^ (f * 40503u);
+      // The wildest frames spread their residuals over the whole 32-bit range.
+      bool wild = scale == 10000.0f;
+      float x = wild ? static_cast<float>(hash % 400001) - 200000.0f
+                     : std::sin(0.1f * f + i) * scale * static_cast<float>((i * 7919) % 13);
+      cache.positions.push_back(x);
+      cache.positions.push_back(0.01f * i);
+      cache.positions.push_back(f % 7 ? 0.001f * f * f * i : static_cast<float>(i));
+    }
+  }
+  std::vector<std::uint8_t> packed;
+  std::string error;
+  ASSERT_TRUE(gvGMDDEncode(cache, SGvGMDDEncodeOptions{}, packed, error)) << error;
+  std::set<int> predictors, coders;
+  const std::uint8_t* tables = packed.data() + 20 + 4 * frames;
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    if (tables[4 * frames + f]) continue;  // raw
+    const std::uint8_t* record = packed.data() + bigEndianAt(tables + 4 * f);
+    for (int c = 0; c < 3; ++c) {
+      predictors.insert(record[8 * c] << 8 | record[8 * c + 1]);
+      coders.insert(record[8 * c + 2] << 8 | record[8 * c + 3]);
+    }
+  }
+  EXPECT_EQ(predictors, (std::set<int>{0, 1, 2, 3, 4, 5}));
+  EXPECT_EQ(coders, (std::set<int>{0, 1, 2, 3, 4, 5, 6}));
+  StreamPtr stream = open(packed);
+  ASSERT_TRUE(stream);
+  for (std::uint32_t f = 0; f < frames; ++f) {
+    Frame frame = decode(stream.get(), static_cast<int>(f));
+    ASSERT_EQ(frame.x.size(), points);
+    for (std::uint32_t i = 0; i < points; ++i) {
+      float want = cache.frame(f)[3 * i];
+      EXPECT_LE(std::fabs(frame.x[i] - want), 0.00005f + std::fabs(want) * 1e-6f) << "frame " << f << " point " << i;
     }
   }
 }
