@@ -15,6 +15,10 @@ targets=(
   "fuzz_demo_ini fuzz/demo/corpus -"
   "fuzz_compiled_program fuzz/shaders/corpus -"
   "fuzz_hlsl_rewrites fuzz/shaders/hlsl_corpus -"
+  "fuzz_gmdd fuzz/scene/gmdd_corpus -"
+  "fuzz_gpnts fuzz/scene/gpnts_corpus -"
+  "fuzz_gmorph fuzz/scene/gmorph_corpus -"
+  "fuzz_hdr fuzz/resources/hdr_corpus -"
 )
 
 if ! command -v clang++ >/dev/null 2>&1; then

@@ -18,6 +18,10 @@ inline constexpr const char* kShaderIncludeDirectories[] = {"shadersSURF2/includ
 // Compiled programs, kept under the base directory (or inside a package).
 constexpr const char* kShaderCacheDirectory = "shadersCache";
 
+// Files beside a mesh file: the point lookup of its point cache and its morph map.
+constexpr const char* kPointLookupExtension = ".gpnts";
+constexpr const char* kMorphMapExtension = ".gmorph";
+
 // Environment switches: set to anything but "" or "0" to turn them on.
 constexpr const char* kNoBoxesVariable = "GAVO_NO_BOXES";        // message boxes go to stderr
 constexpr const char* kCiVariable = "CI";                        // the same, on build machines

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
 #include <sstream>
 
 namespace gv::test {
@@ -66,6 +67,18 @@ std::string printedBy(const std::function<void()>& work) {
   testing::internal::CaptureStdout();
   work();
   return testing::internal::GetCapturedStdout();
+}
+
+::testing::AssertionResult contains(const std::string& text, const std::string& part) {
+  if (text.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "'" << part << "' is not in:\n" << text;
+}
+
+std::string readWholeText(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  std::ostringstream content;
+  content << file.rdbuf();
+  return content.str();
 }
 
 Bytes bigEndian(std::uint32_t value) {

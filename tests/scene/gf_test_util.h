@@ -3,6 +3,8 @@
 // to compare against, hand-built binary chunks, and the loader's printed messages.
 #include "scene/gf.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +29,10 @@ std::string describe(const GFNode* node);
 
 // Everything the raw line printer wrote to standard output while `work` ran.
 std::string printedBy(const std::function<void()>& work);
+// Whether `text` holds `part`, for EXPECT_TRUE with the whole text shown on failure.
+::testing::AssertionResult contains(const std::string& text, const std::string& part);
+// A whole file's bytes.
+std::string readWholeText(const std::string& path);
 
 // Hand-built binary form.
 using Bytes = std::vector<std::uint8_t>;
