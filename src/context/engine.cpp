@@ -93,8 +93,8 @@ void releaseRenderers() {
   dropHeld(engine.rendererCtx);
 }
 
-// Engine resources. The renderer, the effect resources and the curl noise join this step as
-// their subsystems arrive; everything else has no counterpart here: the libraries the engine
+// Engine resources. The effect resources and the curl noise join this step as their
+// subsystems arrive; everything else has no counterpart here: the libraries the engine
 // needs are linked when it is built, so none can be missing at run time, and every x86-64
 // processor has SSE.
 int loadEngineResources() {
