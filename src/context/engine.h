@@ -135,8 +135,10 @@ irr::SIrrlichtCreationParameters gvDeviceParameters(const SGvSetupParams& resolv
 void gvSync();
 bool gvBeginRendering();
 void gvEndRendering(bool present);
-// Renders a frame into the texture (clearing it when asked), then targets the screen again.
-// False, with an ERROR and nothing drawn, when there is no target or the driver refuses it.
+// Renders a frame into the texture through the current renderer, then targets the screen
+// again. `clear` clears the texture first (the simple renderer clears every target it draws
+// into anyway). False, with an ERROR and nothing drawn, when there is no target or the driver
+// refuses it.
 bool gvRenderToTexture(irr::video::ITexture* target, bool clear);
 // Makes `renderer` draw the frames from now on (grabbed); null makes the default one current.
 void gvSetCurrentRenderer(gv::IGvRenderer* renderer);
