@@ -2,14 +2,17 @@
 // Irrlicht's geometry creator) drawn by the engine's frame, gvSync, through the renderer
 // manager's simple renderer, against Irrlicht's own frame (begin scene, drawAll of the same
 // scene manager, GUI, end scene) in the same run. The two frames alternate so that both see
-// the same machine load; "vs_irrlicht_frame" is our frame time over Irrlicht's (goal: at most
-// 1.10). Needs an OpenGL display: xvfb-run -a -s "-screen 0 1280x800x24" bin/frame_bench
+// the same machine load; "vs_irrlicht_frame" is our median frame time over Irrlicht's (goal:
+// at most 1.10). Needs an OpenGL display: xvfb-run -a -s "-screen 0 1280x800x24" bin/frame_bench
 #include "baseline.h"
 #include "context/engine.h"
 #include "core/environment.h"
 #include "platform/process.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -48,25 +51,36 @@ void irrlichtFrame() {
   e.driver->endScene();
 }
 
+double median(std::vector<double> values) {
+  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
+  return values[values.size() / 2];
+}
+
+double timed(void (*frame)()) {
+  gv::bench::Stopwatch watch;
+  frame();
+  return watch.seconds();
+}
+
 void BM_GvSyncFrame(benchmark::State& state) {
   if (!startEngineWithScene()) return state.SkipWithError("no OpenGL display: run under xvfb-run");
   for (int warm = 0; warm < 3; ++warm) {
     gvSync();
     irrlichtFrame();
   }
-  double ours = 0, irrlicht = 0;
+  std::vector<double> ours, irrlicht;
+  bool oursFirst = true;  // the order alternates, so that neither frame always follows the other
   for (auto _ : state) {
-    gv::bench::Stopwatch ourWatch;
-    gvSync();
-    const double ourFrame = ourWatch.seconds();
-    gv::bench::Stopwatch irrlichtWatch;
-    irrlichtFrame();
-    irrlicht += irrlichtWatch.seconds();
-    ours += ourFrame;
-    state.SetIterationTime(ourFrame);
+    const double before = oursFirst ? 0 : timed(irrlichtFrame);
+    ours.push_back(timed(gvSync));
+    irrlicht.push_back(oursFirst ? timed(irrlichtFrame) : before);
+    oursFirst = !oursFirst;
+    state.SetIterationTime(ours.back());
   }
-  state.counters["irrlicht_frame_ms"] = 1000.0 * irrlicht / static_cast<double>(state.iterations());
-  state.counters["vs_irrlicht_frame"] = ours / irrlicht;
+  // Medians: on a shared machine a few frames wait for the processor, whichever path drew them.
+  state.counters["frame_ms"] = 1000.0 * median(ours);
+  state.counters["irrlicht_frame_ms"] = 1000.0 * median(irrlicht);
+  state.counters["vs_irrlicht_frame"] = median(ours) / median(irrlicht);
   gvEngineStop();
 }
 BENCHMARK(BM_GvSyncFrame)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
