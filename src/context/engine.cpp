@@ -64,14 +64,47 @@ void setShaderCacheDirectory() {
       directory, gv::ESCM_READ | gv::ESCM_CHECK_TIMES | gv::ESCM_WRITE);
 }
 
-// Engine resources. The renderer, the effect resources and the curl noise join this step as
-// their subsystems arrive; everything else has no counterpart here: the libraries the engine
+// The renderer every frame goes through unless another is made current. Where the light
+// pre-pass renderer would be chosen (OpenGL with the light pre-pass on) the simple one stands
+// in until that renderer exists; the start says so once.
+bool createDefaultRenderer() {
+  engine.dummyRenderTarget = gv::gvCreateDummyRenderTarget(engine.driver);
+  if (engine.lightPrePass && engine.driver->getDriverType() == irr::video::EDT_OPENGL)
+    gvLog(GVLOG_INFO, "gvIrrlicht: the light pre-pass renderer is not available in this build, "
+                      "frames are drawn by the simple renderer");
+  gv::IGvRendererManager* renderers = engine.manager->getRendererManager();
+  engine.rendererCtx = renderers->createRendererCtx();
+  if (!engine.rendererCtx) return false;
+  engine.defaultRenderer = renderers->createRendererSimple(engine.rendererCtx);
+  if (!engine.defaultRenderer) return false;
+  gvSetCurrentRenderer(nullptr);
+  return true;
+}
+
+template <typename Held>
+void dropHeld(Held*& held) {
+  if (held) held->drop();
+  held = nullptr;
+}
+
+void releaseRenderers() {
+  dropHeld(engine.currentRenderer);
+  dropHeld(engine.defaultRenderer);
+  dropHeld(engine.rendererCtx);
+}
+
+// Engine resources. The effect resources and the curl noise join this step as their
+// subsystems arrive; everything else has no counterpart here: the libraries the engine
 // needs are linked when it is built, so none can be missing at run time, and every x86-64
 // processor has SSE.
 int loadEngineResources() {
   engine.manager = std::make_unique<CGvManager>(engine.device);
   setShaderCacheDirectory();
   engine.manager->getEffectManager()->addTextureDirectory(joinedBaseDirectory(gv::config::kTextureDirectory).c_str());
+  if (!createDefaultRenderer()) {
+    gvSetResourceError("fails to init render");
+    return -1;
+  }
   // The cube-map and reflection-filter effects feed the render services, which this build
   // does not have yet; they are loaded when those join.
   gvLog(GVLOG_DEBUG, "gvIrrlicht: resource effects are not available in this build");
@@ -142,6 +175,7 @@ void releaseDevice() {
   presentedFrame.release();
   gvLogSetWindowHooks({});
   gv::releaseEngineFiles();
+  releaseRenderers();
   engine.manager.reset();
   if (engine.device) {
     engine.device->closeDevice();
@@ -175,16 +209,13 @@ int createDevice(const SGvSetupParams& p) {
   return 0;
 }
 
-void renderFrameContent() {
-  engine.sceneManager->drawAll();
+// The frame's content through the current renderer, into `target` or the frame buffer, then
+// the GUI over it. False when the renderer could not bind the target: then nothing is drawn.
+bool renderFrame(irr::video::ITexture* target) {
+  engine.rendererCtx->getHeader().BackgroundColour = engine.backdrop;
+  if (!engine.currentRenderer->render(target)) return false;
   engine.gui->drawAll();
-}
-
-// Until a renderer manager draws frames, the scene manager does: the screen is cleared to
-// the backdrop, then the scene and the GUI are drawn.
-void renderFrameToScreen() {
-  engine.driver->setRenderTarget(irr::video::ERT_FRAME_BUFFER, true, true, engine.backdrop);
-  renderFrameContent();
+  return true;
 }
 
 }  // namespace
@@ -275,8 +306,9 @@ void gvSync() {
     std::exit(0);
   }
   if (!gvBeginRendering()) return;
-  renderFrameToScreen();
+  renderFrame(nullptr);
   gvEndRendering(true);
+  engine.manager->getRendererManager()->getLastFrameInfo()->update();
 }
 
 bool gvBeginRendering() {
@@ -302,17 +334,32 @@ void gvEndRendering(bool present) {
   if (!engine.driver->endScene()) gvLog(GVLOG_WARN, "endScene failed");
 }
 
-void gvRenderToTexture(irr::video::ITexture* target, bool clear) {
-  if (!gvEngineReady()) return;
+bool gvRenderToTexture(irr::video::ITexture* target, bool clear) {
+  if (!gvEngineReady()) return false;
+  if (!target) {
+    gvLog(GVLOG_ERROR, "gvRenderToTexture called without a target texture");
+    return false;
+  }
   if (engine.device->isWindowMinimized()) {
     engine.device->yield();
-    return;
+    return false;
   }
-  if (!gvBeginRendering()) return;
-  engine.driver->setRenderTarget(target, clear, clear, engine.backdrop);
-  renderFrameContent();
+  if (!gvBeginRendering()) return false;
+  const bool drawn = engine.driver->setRenderTarget(target, clear, clear, engine.backdrop) && renderFrame(target);
   engine.driver->setRenderTarget(nullptr, false, false, engine.backdrop);
+  if (!drawn) {
+    gvLog(GVLOG_ERROR, "gvRenderToTexture failed to set the render target");
+    return false;
+  }
   flags.renderedTextures = true;
+  return true;
+}
+
+void gvSetCurrentRenderer(gv::IGvRenderer* renderer) {
+  if (!renderer) renderer = engine.defaultRenderer;
+  if (renderer) renderer->grab();
+  dropHeld(engine.currentRenderer);
+  engine.currentRenderer = renderer;
 }
 
 s32 gvTimeMs() {

@@ -77,6 +77,13 @@ struct SGvEngine {
   // The camera's one animator (the camera holds the reference): pose playback or flight.
   gv::IGvSceneNodeAnimatorCamera* rideAnimator = nullptr;
   std::unique_ptr<CGvManager> manager;
+  // The renderer made at start and its context (both held), and the renderer that draws the
+  // frames (held; the default one unless another was made current).
+  gv::IGvRenderer* defaultRenderer = nullptr;
+  gv::IGvRendererCtx* rendererCtx = nullptr;
+  gv::IGvRenderer* currentRenderer = nullptr;
+  // The target RenderDummy draws into; null where the driver has no render targets.
+  irr::video::ITexture* dummyRenderTarget = nullptr;
   s32 screenWidth = 0;
   s32 screenHeight = 0;
   s32 colourDepth = 0;
@@ -128,8 +135,13 @@ irr::SIrrlichtCreationParameters gvDeviceParameters(const SGvSetupParams& resolv
 void gvSync();
 bool gvBeginRendering();
 void gvEndRendering(bool present);
-// Renders a frame into the texture (clearing it when asked), then targets the screen again.
-void gvRenderToTexture(irr::video::ITexture* target, bool clear);
+// Renders a frame into the texture through the current renderer, then targets the screen
+// again. `clear` clears the texture first (the simple renderer clears every target it draws
+// into anyway). False, with an ERROR and nothing drawn, when there is no target or the driver
+// refuses it.
+bool gvRenderToTexture(irr::video::ITexture* target, bool clear);
+// Makes `renderer` draw the frames from now on (grabbed); null makes the default one current.
+void gvSetCurrentRenderer(gv::IGvRenderer* renderer);
 // Milliseconds since the first call in the process; the first call returns 0.
 s32 gvTimeMs();
 void gvSleep(s32 milliseconds);

@@ -16,6 +16,7 @@ class DriverBlendFactor final : public gv::IGvBlendFactorTarget {
 
 CGvManager::CGvManager(irr::IrrlichtDevice* device)
     : gpu_(std::make_unique<gv::CGvGPUProgrammingServices>(device)),
+      renderers_(std::make_unique<gv::CGvRendererManager>(device, nullptr)),
       driverExt_(gv::createVideoDriverExt(device->getVideoDriver())),
       techniqueLookup_(new gv::CGvEffectTechLookup) {
   // The scene manager extension, the renderer's lights and last frame and the node extensions
@@ -23,6 +24,7 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
   gv::SGvEffectBindSources sources;
   sources.Device = device;
   sources.MaterialLayers = &materialLayers_;
+  sources.LastFrame = renderers_->getLastFrameInfo();
   blendFactor_ = std::make_unique<DriverBlendFactor>(driverExt_.get());
   sources.BlendFactor = blendFactor_.get();
   effects_ = std::make_unique<gv::CGvEffectManager>(device, gpu_.get(), techniqueLookup_,

@@ -11,6 +11,7 @@
 #include "effects/runtime/resource_manager.h"
 #include "effects/shaders/gpu_programming_services.h"
 #include "engine/video_driver_ext.h"
+#include "renderer/renderer_manager.h"
 
 class IGvManager {
  public:
@@ -34,11 +35,13 @@ class CGvManager final : public IGvManager {
   gv::IGvEffectManager* getEffectManager() override { return effects_.get(); }
   gv::CGvEffectTechLookup* getTechniqueLookup() { return techniqueLookup_; }
   gv::IGvResourceManager* getResourceManager() { return resources_.get(); }
+  gv::IGvRendererManager* getRendererManager() { return renderers_.get(); }
   void onDeviceReset(void* argument) override;
 
  private:
   // Construction order; destruction runs the other way.
   std::unique_ptr<gv::CGvGPUProgrammingServices> gpu_;
+  std::unique_ptr<gv::CGvRendererManager> renderers_;
   std::unique_ptr<gv::IGvVideoDriverExt> driverExt_;
   std::unique_ptr<gv::IGvBlendFactorTarget> blendFactor_;
   gv::CGvEffectTechLookup* techniqueLookup_;

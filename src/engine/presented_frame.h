@@ -1,8 +1,11 @@
 #pragma once
 // The last frame shown on screen, kept for screenshots. On OpenGL the front buffer cannot
 // be read back reliably after a swap (Mesa's software rasteriser returns black), so the
-// back buffer is copied into a texture just before each present and read from there.
+// back buffer is read into memory just before each present, in its own pixel layout: on the
+// software rasteriser that is a plain copy, several times cheaper than copying it into a
+// texture.
 #include <cstdint>
+#include <vector>
 
 namespace irr::video {
 class IVideoDriver;
@@ -17,11 +20,11 @@ class PresentedFrame {
   void keep(irr::video::IVideoDriver* driver);
   // The kept frame as an R8G8B8 image (the caller drops it), or nullptr when none is kept.
   irr::video::IImage* createImage(irr::video::IVideoDriver* driver) const;
-  // Frees the copy; call while the driver's context is still alive.
+  // Frees the copy.
   void release();
 
  private:
-  std::uint32_t texture_ = 0;
+  std::vector<std::uint8_t> pixels_;  // BGRA, bottom row first
   int width_ = 0;
   int height_ = 0;
 };

@@ -92,6 +92,29 @@ int Sync(lua_State* L) {
   return 0;
 }
 
+// A frame drawn only for what drawing it sets up (programs compiled, caches filled): into the
+// dummy target, never shown.
+int RenderDummy(lua_State* L) {
+  requireSetup(L);
+  gvRenderToTexture(gvEngine().dummyRenderTarget, true);
+  gvEndRendering(false);
+  return finishCommand(L, 0);
+}
+
+int RenderSetDebug(lua_State* L) {
+  requireSetup(L);
+  gvEngine().rendererCtx->getHeader().ShowRenderTargets = static_cast<irr::u32>(checkInt(L, 1));
+  return finishCommand(L, 0);
+}
+
+// The script says whether textures that only a render fills exist; false withdraws an earlier
+// true.
+int HasPrecalcRenderTargets(lua_State* L) {
+  requireSetup(L);
+  gvEngineFlags().renderedTextures = checkBoolean(L, 1);
+  return finishCommand(L, 0);
+}
+
 int Run(lua_State* L) {
   requireSetup(L);
   lua_pushboolean(L, device()->run());
@@ -160,6 +183,9 @@ const luaL_Reg kWindowCommands[] = {
     {"ScreenHeight", ScreenHeight},
     {"ScreenDepth", ScreenDepth},
     {"Sync", Sync},
+    {"RenderDummy", RenderDummy},
+    {"RenderSetDebug", RenderSetDebug},
+    {"HasPrecalcRenderTargets", HasPrecalcRenderTargets},
     {"Run", Run},
     {"Timer", Timer},
     {"Sleep", Sleep},

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <filesystem>
+#include <vector>
 
 #include "resources/files/files.h"
 #include "support/temp_dir.h"
@@ -174,6 +175,79 @@ TEST_F(EngineTest, FramesOnTheNullDriver) {
   std::int32_t value = 0;
   EXPECT_STREQ(gvLogLastError(&value), "failed to grab the screen\n");
   EXPECT_EQ(value, 1);
+}
+
+// Records the frames it is asked to draw and the background its context had then.
+class RecordingRenderer final : public gv::IGvRenderer {
+ public:
+  bool render(irr::video::ITexture* target) override {
+    targets.push_back(target);
+    backgrounds.push_back(gvEngine().rendererCtx->getHeader().BackgroundColour.color);
+    return true;
+  }
+  std::vector<irr::video::ITexture*> targets;
+  std::vector<irr::u32> backgrounds;
+};
+
+TEST_F(EngineTest, AnotherDriverThanOpenGlGetsTheSimpleRendererSilently) {
+  testing::internal::CaptureStdout();
+  gvLogSetLevel(GVLOG_DEBUG);
+  ASSERT_EQ(gvEngineStart(headless()), 0);  // the light pre-pass is on
+  gvLogSetLevel(GVLOG_NONE);
+  EXPECT_EQ(testing::internal::GetCapturedStdout().find("light pre-pass"), std::string::npos);
+  SGvEngine& e = gvEngine();
+  ASSERT_NE(e.rendererCtx, nullptr);
+  EXPECT_NE(dynamic_cast<gv::CGvRendererSimple*>(e.defaultRenderer), nullptr);
+  EXPECT_EQ(e.currentRenderer, e.defaultRenderer);
+  EXPECT_EQ(e.dummyRenderTarget, nullptr) << "the NULL driver has no render targets";
+  ASSERT_NE(gvManager()->getRendererManager(), nullptr);
+  EXPECT_NE(gvManager()->getRendererManager()->getLastFrameInfo(), nullptr);
+}
+
+TEST_F(EngineTest, FramesGoThroughTheCurrentRenderer) {
+  ASSERT_EQ(gvEngineStart(headless()), 0);
+  gv::IGvLastFrameInfo* lastFrame = gvManager()->getRendererManager()->getLastFrameInfo();
+  EXPECT_TRUE(lastFrame->getRestart());
+  auto* recording = new RecordingRenderer;
+  gvSetCurrentRenderer(recording);
+  EXPECT_EQ(recording->getReferenceCount(), 2);
+  gvEngine().backdrop = irr::video::SColor(0xFF102030);
+  gvSync();
+  ASSERT_EQ(recording->targets.size(), 1u);
+  EXPECT_EQ(recording->targets[0], nullptr) << "the frame buffer";
+  EXPECT_EQ(recording->backgrounds[0], 0xFF102030u);
+  EXPECT_FALSE(lastFrame->getRestart()) << "the shown frame was recorded";
+
+  // No target, or one the driver refuses: an ERROR, nothing drawn, no rendered textures.
+  testing::internal::CaptureStdout();
+  gvLogSetLevel(GVLOG_ERROR);
+  EXPECT_FALSE(gvRenderToTexture(nullptr, true));
+  EXPECT_FALSE(gvEngineFlags().rendering);
+  irr::video::ITexture* plain = gvEngine().driver->addTexture({8, 8}, "plain");
+  EXPECT_FALSE(gvRenderToTexture(plain, true));
+  gvLogSetLevel(GVLOG_NONE);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ERROR : gvRenderToTexture called without a target texture\n\n"
+            "ERROR : gvRenderToTexture failed to set the render target\n\n");
+  EXPECT_EQ(recording->targets.size(), 1u);
+  EXPECT_FALSE(gvEngineFlags().renderedTextures);
+  gvEndRendering(false);
+
+  gvSetCurrentRenderer(nullptr);
+  EXPECT_EQ(gvEngine().currentRenderer, gvEngine().defaultRenderer);
+  EXPECT_EQ(recording->getReferenceCount(), 1);
+  gvSync();
+  EXPECT_EQ(recording->targets.size(), 1u);
+  recording->drop();
+}
+
+TEST_F(EngineTest, BeginningAFrameWithoutAnEngineFails) {
+  testing::internal::CaptureStdout();
+  gvLogSetLevel(GVLOG_WARN);
+  EXPECT_FALSE(gvBeginRendering());
+  gvLogSetLevel(GVLOG_NONE);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "WARN : beginScene failed\n\n");
+  EXPECT_FALSE(gvEngineFlags().rendering);
 }
 
 TEST(EngineTime, TheFirstCallReturnsZero) {

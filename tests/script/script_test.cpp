@@ -323,6 +323,29 @@ TEST_F(ScriptTest, TimingCommands) {
   EXPECT_EQ(eval("gv.Run()"), "true");
 }
 
+// The frame commands that reach the renderer. The NULL driver has no dummy target: RenderDummy
+// draws nothing, says why, and ends no frame it did not begin; neither is a script error.
+TEST_F(ScriptTest, RenderCommands) {
+  ASSERT_EQ(run("gv.Setup()"), "");
+  testing::internal::CaptureStdout();
+  gvLogSetLevel(GVLOG_WARN);
+  EXPECT_EQ(run("gv.RenderDummy()"), "");
+  gvLogSetLevel(GVLOG_NONE);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "ERROR : gvRenderToTexture called without a target texture\n\n"
+            "WARN : endRendering called while not in Rendering\n\n");
+  EXPECT_FALSE(gvEngineFlags().renderedTextures);
+
+  EXPECT_EQ(run("gv.RenderSetDebug(3)"), "");
+  EXPECT_EQ(gvEngine().rendererCtx->getHeader().ShowRenderTargets, 3u);
+  EXPECT_EQ(run("gv.HasPrecalcRenderTargets(true)"), "");
+  EXPECT_TRUE(gvEngineFlags().renderedTextures);
+  EXPECT_EQ(run("gv.HasPrecalcRenderTargets(false)"), "");
+  EXPECT_FALSE(gvEngineFlags().renderedTextures);
+  EXPECT_EQ(run("gv.HasPrecalcRenderTargets(1)"), "bad argument #1 to 'HasPrecalcRenderTargets' (boolean expected, got number)");
+  EXPECT_EQ(run("gv.RenderSetDebug('x')"), "bad argument #1 to 'RenderSetDebug' (number expected, got string)");
+}
+
 class RunScriptTest : public testing::Test {
  protected:
   void SetUp() override {
