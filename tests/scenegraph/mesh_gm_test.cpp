@@ -190,7 +190,9 @@ TEST_F(MeshGMTest, MeshesThatDoNotMatchAreRefusedUntouched) {
     other->drop();
   }
   std::vector<gv::CGvStaticMeshBufferGM> wrong(3);
+  LogCapture log;
   EXPECT_FALSE(skin.reset(wrong));
+  EXPECT_EQ(log.count("CGvMeshGM::reset: not same number of buffers"), 1);
   EXPECT_FALSE(skin.create(nullptr));
 }
 

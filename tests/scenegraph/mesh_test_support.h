@@ -19,8 +19,13 @@ inline irr::scene::CDynamicMeshBuffer* makeBuffer(const std::vector<vector3df>& 
                                                  irr::video::E_INDEX_TYPE indexType = irr::video::EIT_16BIT,
                                                  vector3df normal = {9, 9, 9}) {
   auto* buffer = new irr::scene::CDynamicMeshBuffer(type, indexType);
-  for (const vector3df& p : positions)
-    buffer->getVertexBuffer().push_back(irr::video::S3DVertex(p, normal, irr::video::SColor(0xFFFFFFFF), {p.X, p.Y}));
+  // The vertex buffer reads a whole vertex of its own type from what it is given.
+  for (const vector3df& p : positions) {
+    const irr::video::S3DVertex2TCoords twoCoords(p, normal, irr::video::SColor(0xFFFFFFFF), {p.X, p.Y}, {0, 0});
+    const irr::video::S3DVertexTangents tangents(p, normal, irr::video::SColor(0xFFFFFFFF), {p.X, p.Y});
+    buffer->getVertexBuffer().push_back(type == irr::video::EVT_TANGENTS ? static_cast<const irr::video::S3DVertex&>(tangents)
+                                                                          : twoCoords);
+  }
   for (irr::u32 i : indices) buffer->getIndexBuffer().push_back(i);
   return buffer;
 }
