@@ -20,7 +20,7 @@ std::vector<std::int32_t>& enabledList() {
   return list;
 }
 
-bool notDrawnReported = false;
+bool notDrawnReported = false;  // once per engine run
 
 SGvCameraEffectRecord* existing(std::int32_t id) {
   auto* record = cameraEffectTable().getAs<SGvCameraEffectRecord>(id);
@@ -126,6 +126,7 @@ void shownCameraEffects(std::vector<IGvEffect*>& effects) {
 
 int createCameraEffectTable() {
   enabledList().clear();
+  notDrawnReported = false;
   return 0;
 }
 

@@ -19,6 +19,9 @@ namespace {
 
 using irr::core::vector3df;
 
+std::vector<std::string> logLines;
+void recordLogLine(const char* text) { logLines.push_back(text); }
+
 // Parameters of every kind the commands set, in one pass without programs.
 const char* const kParameters =
     "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
@@ -203,10 +206,18 @@ TEST_F(CameraEffectCommandsTest, CameraEffectsRunInShowOrderWithTheirOwnReferenc
   gvShownCameraEffects(chain);
   EXPECT_TRUE(chain.empty());
 
-  // Shown twice keeps one entry; priorities do not reorder; hiding twice is quiet.
+  // Shown twice keeps one entry; priorities do not reorder; hiding twice is quiet. The log
+  // says once that this build does not draw them.
+  logLines.clear();
+  gvLogSetLevel(GVLOG_INFO);
+  GvLogSink previous = gvLogSetSink(recordLogLine);
   ASSERT_EQ(run("gv.ShowCameraEffect(3) gv.ShowCameraEffect(1) gv.ShowCameraEffect(3)"
                 "gv.SetCameraEffectPriority(1, -5) gv.SetCameraEffectPriority(3, 100)"),
             "");
+  gvLogSetSink(previous);
+  gvLogSetLevel(GVLOG_NONE);
+  ASSERT_EQ(logLines.size(), 1u);
+  EXPECT_NE(logLines[0].find("Camera effects are not drawn in this build"), std::string::npos) << logLines[0];
   gvShownCameraEffects(chain);
   ASSERT_EQ(chain.size(), 2u);
   EXPECT_EQ(chain[0], shared);
