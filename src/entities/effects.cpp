@@ -112,11 +112,6 @@ bool applyTextureValue(IGvEffect* effect, const std::string& file, const SGvEffe
   return false;
 }
 
-int notAvailable(const char* what) {
-  gvLogErrorId(-1, "%s is not available in this build", what);
-  return -1;
-}
-
 }  // namespace
 
 int loadEffect(const std::string& file, std::int32_t id, std::int32_t techniqueFlags, const CGvMacro* macros) {
@@ -217,11 +212,13 @@ int setEffectTextureImage(std::int32_t id, const char* name, std::int32_t image)
 }
 
 int loadEffectForObjectSurface(const std::string&, std::int32_t, std::int32_t, std::int32_t) {
-  return notAvailable("an effect for an object's surface (objects)");
+  gvLogErrorId(-1, "Effects for object surfaces are not available in this build: there are no objects yet");
+  return -1;
 }
 
 int loadEffectForFxEmitter(const std::string&, std::int32_t, std::int32_t) {
-  return notAvailable("an effect for an FX emitter (emitters)");
+  gvLogErrorId(-1, "Effects for FX emitters are not available in this build: there are no emitters yet");
+  return -1;
 }
 
 void parseMacros(const char* text, irr::core::array<SShaderMacro>& macros) {

@@ -138,9 +138,9 @@ TEST_F(CameraEffectCommandsTest, EffectCommandsReportEachFailureAgainstItsArgume
       {"gv.SetEffectTextureImage(9, 'Map', 0)",
        "bad argument #1 to 'SetEffectTextureImage' (Effect ID 9 does not exist. invalid ID 1000 greater or equals than 1000)"},
       {"gv.LoadEffectForObjectSurface('params.dae', 3, 0, 0)",
-       "bad argument #-1 to 'LoadEffectForObjectSurface' (an effect for an object's surface (objects) is not available in this build)"},
+       "bad argument #-1 to 'LoadEffectForObjectSurface' (Effects for object surfaces are not available in this build: there are no objects yet)"},
       {"gv.LoadEffectForFxEmitter('params.dae', 3, 0)",
-       "bad argument #-1 to 'LoadEffectForFxEmitter' (an effect for an FX emitter (emitters) is not available in this build)"},
+       "bad argument #-1 to 'LoadEffectForFxEmitter' (Effects for FX emitters are not available in this build: there are no emitters yet)"},
       {"gv.SetCameraEffectParameters(1)", "bad argument #-1 to 'SetCameraEffectParameters' (the function is not implemented)"},
       {"gv.DeleteEffect(7) gv.DeleteEffect(-3)", ""},
   });
