@@ -50,5 +50,7 @@ extern const luaL_Reg kWindowCommands[];
 extern const luaL_Reg kFileCommands[];
 extern const luaL_Reg kLightCommands[];
 extern const luaL_Reg kMusicCommands[];
+extern const luaL_Reg kCameraCommands[];
+extern const luaL_Reg kEffectCommands[];
 
 }  // namespace gv::script

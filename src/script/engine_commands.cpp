@@ -1,6 +1,7 @@
 // Engine commands: Setup, Term, IsSetup, and the commands the library lists but that do
 // nothing or are not implemented.
 #include "context/engine.h"
+#include "entities/camera.h"
 #include "script/command.h"
 
 namespace gv::script {
@@ -9,7 +10,7 @@ namespace {
 // The scene every Setup starts with: the camera five units back and the default colours.
 // Light 0 joins it with the light commands.
 void buildDefaultScene() {
-  gvEngine().camera->setPosition(irr::core::vector3df(0, 0, -5));
+  positionCamera(0, 0, -5);
   setAmbientColour(0x050505);
   setBackdropColour(0x001122);
 }
