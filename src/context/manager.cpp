@@ -16,12 +16,16 @@ class DriverBlendFactor final : public gv::IGvBlendFactorTarget {
 
 CGvManager::CGvManager(irr::IrrlichtDevice* device)
     : gpu_(std::make_unique<gv::CGvGPUProgrammingServices>(device)),
+      sceneManager_(std::make_unique<gv::CGvSceneManager>()),
+      surfaces_(std::make_unique<gv::CGvSurfaceManager>()),
       driverExt_(gv::createVideoDriverExt(device->getVideoDriver())),
       techniqueLookup_(new gv::CGvEffectTechLookup) {
-  // The scene manager extension, the renderer's lights and last frame and the node extensions
-  // join the sources with their subsystems; until then their families decline.
+  // The renderer's lights and last frame join the sources with their subsystems; until then
+  // their families decline.
   gv::SGvEffectBindSources sources;
   sources.Device = device;
+  sources.SceneTime = sceneManager_.get();
+  sources.NodeExtensions = sceneManager_.get();
   sources.MaterialLayers = &materialLayers_;
   blendFactor_ = std::make_unique<DriverBlendFactor>(driverExt_.get());
   sources.BlendFactor = blendFactor_.get();
