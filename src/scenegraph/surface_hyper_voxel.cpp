@@ -104,16 +104,17 @@ class CGvSurfaceLightwaveHV final : public IGvSurfaceLightwaveHV {
   }
 
   bool setEffectTextures(IGvEffect* effect) const override {
-    const SParameter* sampler = effect->findParameterByName(nullptr, kClipSampler);
-    if (!sampler) return true;
-    if (effect->setTexture(sampler, data_.ClipTexture, false)) return true;
+    const std::vector<const SParameter*> samplers = gvSurfaceSamplers(*effect, kClipSampler);
+    if (samplers.empty()) return true;
+    if (effect->setTexture(samplers.front(), data_.ClipTexture, false)) return true;
     gvLog(GVLOG_ERROR, "CGvSurfaceLightwaveHV::setEffectTextures setSamplerTexture failed for %s", kClipSampler);
     return false;
   }
   bool setEffectTextureOnMaterial(SMaterial& material, engine::SGvMaterialLayers& layers, IGvEffect* effect,
                                   s32 technique, s32 pass) const override {
-    if (const SParameter* sampler = effect->findParameterByName(nullptr, kClipSampler)) {
-      if (!effect->applyTexture(technique, pass, sampler, material, &layers, data_.ClipTexture, false)) {
+    const std::vector<const SParameter*> samplers = gvSurfaceSamplers(*effect, kClipSampler);
+    if (!samplers.empty()) {
+      if (!effect->applyTexture(technique, pass, samplers.front(), material, &layers, data_.ClipTexture, false)) {
         gvLog(GVLOG_ERROR,
               "CGvSurfaceLightwaveHV::setEffectTextureOnMaterial setSamplerTextureOnMaterial failed for %s",
               kClipSampler);

@@ -303,13 +303,12 @@ bool CGvSurfaceLightwave::getEffectCompileParameters(s32& materialType, CGvMacro
 bool CGvSurfaceLightwave::setEffectTextures(IGvEffect* effect) const {
   for (u32 channel : kTexturedChannels) {
     const stringc name = samplerName(channel);
-    const SParameter* sampler = effect->findParameterByName(nullptr, name.c_str());
-    if (!sampler) continue;
     const SGvLightwaveChannel& record = data_.Channels[channel];
-    if (!effect->setTexture(sampler, record.Texture, record.TextureFlags != 0)) {
-      gvLog(GVLOG_ERROR, "CGvSurfaceLightwave::setEffectTextures setSamplerTexture failed for %s", name.c_str());
-      return false;
-    }
+    for (const SParameter* sampler : gvSurfaceSamplers(*effect, name.c_str()))
+      if (!effect->setTexture(sampler, record.Texture, record.TextureFlags != 0)) {
+        gvLog(GVLOG_ERROR, "CGvSurfaceLightwave::setEffectTextures setSamplerTexture failed for %s", name.c_str());
+        return false;
+      }
   }
   return true;
 }
@@ -318,14 +317,14 @@ bool CGvSurfaceLightwave::setEffectTextureOnMaterial(SMaterial& material, engine
                                                      IGvEffect* effect, s32 technique, s32 pass) const {
   for (u32 channel : kTexturedChannels) {
     const stringc name = samplerName(channel);
-    const SParameter* sampler = effect->findParameterByName(nullptr, name.c_str());
-    if (!sampler) continue;
     const SGvLightwaveChannel& record = data_.Channels[channel];
-    if (!effect->applyTexture(technique, pass, sampler, material, &layers, record.Texture, record.TextureFlags != 0)) {
-      gvLog(GVLOG_ERROR, "CGvSurfaceLightwave::setEffectTextureOnMaterial setSamplerTextureOnMaterial failed for %s",
-            name.c_str());
-      return false;
-    }
+    for (const SParameter* sampler : gvSurfaceSamplers(*effect, name.c_str()))
+      if (!effect->applyTexture(technique, pass, sampler, material, &layers, record.Texture,
+                                record.TextureFlags != 0)) {
+        gvLog(GVLOG_ERROR, "CGvSurfaceLightwave::setEffectTextureOnMaterial setSamplerTextureOnMaterial failed for %s",
+              name.c_str());
+        return false;
+      }
   }
   gvFillEmptyFirstLayer(material, layers, data_.Channels[EGVLW_BASE_COLOR].Texture,
                         data_.Channels[EGVLW_BASE_COLOR].TextureFlags);

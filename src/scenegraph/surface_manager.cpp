@@ -4,6 +4,22 @@
 
 namespace gv {
 
+std::vector<const SParameter*> gvSurfaceSamplers(const IGvEffect& effect, const char* name) {
+  Array<const SParameter*> bySemantic;
+  effect.getParametersBySemantic(nullptr, name, bySemantic);
+  std::vector<const SParameter*> samplers;
+  auto add = [&samplers, &effect](const SParameter* parameter) {
+    SParameterInfo info;
+    if (!parameter || !effect.getParameterInfo(parameter, info) || !isSamplerType(info.Type)) return;
+    for (const SParameter* known : samplers)
+      if (known == parameter) return;
+    samplers.push_back(parameter);
+  };
+  for (u32 i = 0; i < bySemantic.size(); ++i) add(bySemantic[i]);
+  add(effect.findParameterByName(nullptr, name));
+  return samplers;
+}
+
 IGvSurface* CGvSurfaceManager::createSurface(const char* name) {
   if (!name) return nullptr;
   if (std::strcmp(name, "lightwave") == 0) return createSurface(EGVST_LIGHTWAVE);

@@ -36,7 +36,7 @@ class NodeExtTest : public EffectTest {
   void SetUp() override {
     EffectTest::SetUp();
     pixelConstants = {constantDesc("Tint", 0, 1), constantDesc("Scene", 1, 1), constantDesc("Box", 2, 1)};
-    pixelSamplers = {samplerDesc("LW_Tex_BaseColor", 0)};
+    pixelSamplers = {samplerDesc("LW_Tex_BaseColor", 0), samplerDesc("Base", 1)};
     SGvEffectBindSources sources;
     sources.Device = device;
     sources.SceneTime = &scene;
@@ -60,13 +60,15 @@ class NodeExtTest : public EffectTest {
     mesh->drop();
     return made;
   }
-  // Two techniques, the second with two passes, sampling LW_Tex_BaseColor and reading the
+  // Two techniques, the second with two passes, sampling the base colour texture under its
+  // sampler name and under its semantic, and reading the
   // surface's base colour, the scene time and the cube-map box.
   CGvEffect* newEffect() {
     CGvEffectDef* def = newDef();
     STechnique& second = addTechnique(*def, "second");
     second.Passes.push_back(newPass());
     addParameter(*def, "LW_Tex_BaseColor", EPT_SAMPLER2D);
+    addParameter(*def, "Base", EPT_SAMPLER2D, "", "LW_Tex_BaseColor");  // as effect files name them
     addParameter(*def, "Tint", EPT_FLOAT3, "", "LW_BaseColor");
     addParameter(*def, "Scene", EPT_FLOAT, "", "TimeScene");
     addParameter(*def, "Box", EPT_FLOAT3, "", "CubeMapAABBScale");
@@ -130,6 +132,7 @@ TEST_F(NodeExtTest, EachMaterialCarriesItsEffectSurfaceAndRecord) {
   // The surface's texture reaches the sampler's layer of the drawn material.
   ASSERT_NE(gvMaterialLayersOf(node->getMaterial(1)), nullptr);
   EXPECT_EQ(gvMaterialLayersOf(node->getMaterial(1))->Layers[0].Texture, textureA);
+  EXPECT_EQ(gvMaterialLayersOf(node->getMaterial(1))->Layers[1].Texture, textureA);
   EXPECT_EQ(node->getMaterial(1).TextureLayer[0].Texture, textureA);
 
   // Indexes out of range and null surfaces change nothing.
