@@ -70,7 +70,7 @@ void BM_FeedThroughNodeExtension(benchmark::State& state) {
   irr::IrrlichtDevice* device = irr::createDevice(irr::video::EDT_NULL);
   {
     CGvGPUProgrammingServices services(device, std::make_unique<test::FakeShaderProgramming>(log));
-    CGvSceneManager scene;
+    CGvSceneManager scene(device->getSceneManager());
     CGvSurfaceManager surfaces;
     CGvEffectMaterialLayers layers;
     SGvEffectBindSources sources;

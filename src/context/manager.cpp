@@ -16,7 +16,7 @@ class DriverBlendFactor final : public gv::IGvBlendFactorTarget {
 
 CGvManager::CGvManager(irr::IrrlichtDevice* device)
     : gpu_(std::make_unique<gv::CGvGPUProgrammingServices>(device)),
-      sceneManager_(std::make_unique<gv::CGvSceneManager>()),
+      sceneManager_(std::make_unique<gv::CGvSceneManager>(device->getSceneManager())),
       surfaces_(std::make_unique<gv::CGvSurfaceManager>()),
       driverExt_(gv::createVideoDriverExt(device->getVideoDriver())),
       techniqueLookup_(new gv::CGvEffectTechLookup) {
@@ -26,6 +26,7 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
   sources.Device = device;
   sources.SceneTime = sceneManager_.get();
   sources.NodeExtensions = sceneManager_.get();
+  sources.RenderPass = sceneManager_.get();
   sources.MaterialLayers = &materialLayers_;
   blendFactor_ = std::make_unique<DriverBlendFactor>(driverExt_.get());
   sources.BlendFactor = blendFactor_.get();

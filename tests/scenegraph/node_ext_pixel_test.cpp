@@ -53,11 +53,12 @@ class NodeExtOnOpenGL : public testing::Test {
     if (!device) GTEST_SKIP() << whyNot;
     gvLogReset();
     services = std::make_unique<CGvGPUProgrammingServices>(device);
+    scene = std::make_unique<CGvSceneManager>(device->getSceneManager());
     SGvEffectBindSources sources;
     sources.Device = device;
     sources.MaterialLayers = &layers;
-    sources.SceneTime = &scene;
-    sources.NodeExtensions = &scene;
+    sources.SceneTime = scene.get();
+    sources.NodeExtensions = scene.get();
     CGvEffectTechLookup* lookup = new CGvEffectTechLookup;
     manager = std::make_unique<CGvEffectManager>(device, services.get(), lookup, createBuiltInEffectBinds(sources),
                                                  nullptr);
@@ -94,7 +95,7 @@ class NodeExtOnOpenGL : public testing::Test {
   irr::IrrlichtDevice* device = nullptr;
   std::unique_ptr<CGvGPUProgrammingServices> services;
   CGvEffectMaterialLayers layers;
-  CGvSceneManager scene;
+  std::unique_ptr<CGvSceneManager> scene;
   CGvSurfaceManager surfaces;
   std::unique_ptr<CGvEffectManager> manager;
 };
@@ -111,7 +112,7 @@ TEST_F(NodeExtOnOpenGL, MeshDrawsItsSurfaceBaseColourAndFollowsChanges) {
   auto* surface = static_cast<IGvSurfaceLightwave*>(surfaces.createSurface("lightwave"));
   surface->setChannelInt(EGVLW_SIDEDNESS, 3);  // both faces
   surface->setChannelColor(EGVLW_BASE_COLOR, {0.25f, 0.5f, 0.75f});
-  IGvSceneNodeExt* extension = scene.getNodeExt(node);
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
   extension->setMaterialSurface(0, surface);
   extension->setMaterialEffect(0, effect, 0, 0);
   ASSERT_TRUE(extension->applyMaterials());

@@ -31,16 +31,29 @@ irr::scene::SMesh* triangleMesh(u32 buffers, s32 indexless = -1) {
   return mesh;
 }
 
+// Keeps the blend factor colour the LightWave family sets in transparent passes.
+struct RecordingBlendFactor final : IGvBlendFactorTarget {
+  void setBlendFactor(irr::video::SColor colour) override {
+    ++calls;
+    last = colour;
+  }
+  int calls = 0;
+  irr::video::SColor last;
+};
+
 class NodeExtTest : public EffectTest {
  public:
   void SetUp() override {
     EffectTest::SetUp();
     pixelConstants = {constantDesc("Tint", 0, 1), constantDesc("Scene", 1, 1), constantDesc("Box", 2, 1)};
     pixelSamplers = {samplerDesc("LW_Tex_BaseColor", 0), samplerDesc("Base", 1)};
+    scene = std::make_unique<CGvSceneManager>(device->getSceneManager());
     SGvEffectBindSources sources;
     sources.Device = device;
-    sources.SceneTime = &scene;
-    sources.NodeExtensions = &scene;
+    sources.SceneTime = scene.get();
+    sources.NodeExtensions = scene.get();
+    sources.RenderPass = scene.get();
+    sources.BlendFactor = &blendFactor;
     families = createBuiltInEffectBinds(sources);
     parts.Binds = families;
     driver = device->getVideoDriver();
@@ -92,7 +105,8 @@ class NodeExtTest : public EffectTest {
     return std::nanf("");
   }
 
-  CGvSceneManager scene;
+  std::unique_ptr<CGvSceneManager> scene;
+  RecordingBlendFactor blendFactor;
   CGvSurfaceManager surfaces;
   std::vector<IGvEffectBind*> families;
   irr::video::IVideoDriver* driver = nullptr;
@@ -102,9 +116,9 @@ class NodeExtTest : public EffectTest {
 };
 
 TEST_F(NodeExtTest, EachMaterialCarriesItsEffectSurfaceAndRecord) {
-  IGvSceneNodeExt* extension = scene.getNodeExt(node);
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
   ASSERT_NE(extension, nullptr);
-  EXPECT_EQ(scene.getNodeExt(node), extension);
+  EXPECT_EQ(scene->getNodeExt(node), extension);
   EXPECT_EQ(node->getAnimators().size(), 1u);
   EXPECT_EQ(extension->getType(), kGvNodeExtType);
   EXPECT_EQ(extension->getMaterialCount(), 2u);
@@ -153,7 +167,7 @@ TEST_F(NodeExtTest, EachMaterialCarriesItsEffectSurfaceAndRecord) {
 // The surface chooses every pass's textures when the effect is set; changing the pass later
 // overlays another saved pass without asking the surface again.
 TEST_F(NodeExtTest, SavedPassesAreBuiltWithTheEffectAndReusedForPassChanges) {
-  IGvSceneNodeExt* extension = scene.getNodeExt(node);
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
   CGvEffect* effect = newEffect();
   IGvSurfaceLightwave* surface = newSurface(textureA);
   extension->setMaterialSurface(0, surface);
@@ -172,7 +186,7 @@ TEST_F(NodeExtTest, SavedPassesAreBuiltWithTheEffectAndReusedForPassChanges) {
 }
 
 TEST_F(NodeExtTest, RemovingTheEffectLeavesTheSurfaceLookAndWithdrawsTheRecord) {
-  IGvSceneNodeExt* extension = scene.getNodeExt(node);
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
   CGvEffect* effect = newEffect();
   IGvSurfaceLightwave* surface = newSurface(nullptr);
   surface->setChannelFloat(EGVLW_TRANSPARENCY, 0.5f);
@@ -191,7 +205,7 @@ TEST_F(NodeExtTest, RemovingTheEffectLeavesTheSurfaceLookAndWithdrawsTheRecord) 
 }
 
 TEST_F(NodeExtTest, RestoringSavedEffectsTouchesOnlyWhatDiffers) {
-  IGvSceneNodeExt* extension = scene.getNodeExt(node);
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
   CGvEffect* effect = newEffect();
   extension->setMaterialEffect(0, effect, 1, 0);
   std::vector<SGvNodeExtSavedEffect> saved;
@@ -233,7 +247,7 @@ TEST_F(NodeExtTest, TangentsFollowTheModeTheSurfacesAndIndexlessBuffers) {
                {"always with an index-less buffer", EGVTM_ALWAYS, true, 1, false}};
   for (const Case& c : cases) {
     irr::scene::IMeshSceneNode* tested = newNode(2, c.indexless);
-    IGvSceneNodeExt* extension = scene.getNodeExt(tested);
+    IGvSceneNodeExt* extension = scene->getNodeExt(tested);
     extension->setTangentMode(c.mode);
     if (c.bumpSurface) {
       IGvSurfaceLightwave* surface = newSurface(nullptr);
@@ -257,7 +271,7 @@ TEST_F(NodeExtTest, TangentsFollowTheModeTheSurfacesAndIndexlessBuffers) {
 }
 
 TEST_F(NodeExtTest, CubeMapBoxSelectionMaskAndShadowFlag) {
-  IGvSceneNodeExt* extension = scene.getNodeExt(node);
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
   EXPECT_EQ(extension->getCubeMapAABBScale(), irr::core::vector3df(1000000, 1000000, 1000000));
   EXPECT_EQ(extension->getCubeMapAABBPosition(), irr::core::vector3df());
   extension->setCubeMapAABBEnabled(true);
@@ -280,7 +294,7 @@ TEST_F(NodeExtTest, CubeMapBoxSelectionMaskAndShadowFlag) {
 }
 
 TEST_F(NodeExtTest, ClonedNodesGetTheirOwnSurfacesAndRecords) {
-  IGvSceneNodeExt* extension = scene.getNodeExt(node);
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
   CGvEffect* effect = newEffect();
   IGvSurfaceLightwave* surface = newSurface(textureA);
   surface->setChannelColor(EGVLW_BASE_COLOR, {0.5f, 0.25f, 1.f});
@@ -288,7 +302,7 @@ TEST_F(NodeExtTest, ClonedNodesGetTheirOwnSurfacesAndRecords) {
   extension->setMaterialEffect(1, effect, 1, 1);
   extension->setSelectionMask(4);
 
-  irr::scene::ISceneNode* clone = scene.cloneNode(node);
+  irr::scene::ISceneNode* clone = scene->cloneNode(node);
   ASSERT_NE(clone, nullptr);
   IGvSceneNodeExt* cloned = gvFindNodeExt(clone);
   ASSERT_NE(cloned, nullptr);
@@ -302,7 +316,7 @@ TEST_F(NodeExtTest, ClonedNodesGetTheirOwnSurfacesAndRecords) {
   EXPECT_EQ(cloned->getSelectionMask(), 0u);  // not copied
   EXPECT_EQ(gvMaterialExtensionOf(clone->getMaterial(1)), cloned->getMaterialExtension(1));
   EXPECT_EQ(gvMaterialExtensionOf(node->getMaterial(1)), extension->getMaterialExtension(1));
-  EXPECT_EQ(scene.cloneNode(nullptr), nullptr);
+  EXPECT_EQ(scene->cloneNode(nullptr), nullptr);
   surface->drop();
   effect->drop();
 }
@@ -310,14 +324,14 @@ TEST_F(NodeExtTest, ClonedNodesGetTheirOwnSurfacesAndRecords) {
 // The bind families read the drawn node's surface, the scene time and the box through the
 // scene manager extension; a changed channel shows in the next draw.
 TEST_F(NodeExtTest, BindFamiliesReadTheRealSources) {
-  IGvSceneNodeExt* extension = scene.getNodeExt(node);
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
   CGvEffect* effect = newEffect();
   IGvSurfaceLightwave* surface = newSurface(nullptr);
   surface->setChannelColor(EGVLW_BASE_COLOR, {0.25f, 0.5f, 0.75f});
   extension->setMaterialSurface(1, surface);
   extension->setMaterialEffect(1, effect, 0, 0);
   extension->setCubeMapAABB({0, 0, 0}, {7, 8, 9});
-  scene.setTime(2500);
+  scene->setTime(2500);
 
   EXPECT_FLOAT_EQ(drawnValue(node, 1, "Tint", 1), 0.5f);
   EXPECT_FLOAT_EQ(drawnValue(node, 1, "Scene"), 2.5f);
@@ -334,11 +348,82 @@ TEST_F(NodeExtTest, BindFamiliesReadTheRealSources) {
   effect->drop();
 }
 
+// In the transparent passes the LightWave family sets the blend factor's alpha from GlowValue;
+// the pass is the scene manager extension's while it draws, else Irrlicht's.
+TEST_F(NodeExtTest, TransparentPassesSetTheBlendFactorFromGlow) {
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
+  CGvEffect* effect = newEffect();
+  IGvSurfaceLightwave* surface = newSurface(nullptr);
+  surface->setChannelFloat(EGVLW_GLOW_VALUE, 2.f);  // clamped to 1
+  extension->setMaterialSurface(0, surface);
+  extension->setMaterialEffect(0, effect, 0, 0);
+  drawnValue(node, 0, "Tint");
+  EXPECT_EQ(blendFactor.calls, 0);
+  scene->setSceneNodeRenderPass(irr::scene::ESNRP_TRANSPARENT_EFFECT);
+  EXPECT_EQ(scene->getRenderPass(), irr::scene::ESNRP_TRANSPARENT_EFFECT);
+  drawnValue(node, 0, "Tint");
+  EXPECT_EQ(blendFactor.calls, 1);
+  EXPECT_EQ(blendFactor.last.getAlpha(), 255u);
+  scene->cleanUpFrame();
+  EXPECT_EQ(scene->getRenderPass(), device->getSceneManager()->getSceneNodeRenderPass());
+  surface->drop();
+  effect->drop();
+}
+
+// A material renderer that Irrlicht counts as transparent (the NULL driver has none).
+struct TransparentRenderer final : irr::video::IMaterialRenderer {
+  bool isTransparent() const override { return true; }
+};
+
+// The frame's lists as Irrlicht registers nodes, and each list drawn in its pass: mesh nodes
+// draw the buffers whose material belongs to the pass.
+TEST_F(NodeExtTest, FrameListsGatherAndDrawByPass) {
+  irr::scene::ISceneManager* smgr = device->getSceneManager();
+  auto* renderer = new TransparentRenderer;
+  const auto transparentType = static_cast<irr::video::E_MATERIAL_TYPE>(driver->addMaterialRenderer(renderer));
+  renderer->drop();
+  node->remove();
+  smgr->addCameraSceneNode(nullptr, {0, 0, -10}, {0, 0, 0});
+  irr::scene::IMeshSceneNode* solid = newNode(1);
+  irr::scene::IMeshSceneNode* transparent = newNode(1);
+  transparent->getMaterial(0).MaterialType = transparentType;
+  irr::scene::IMeshSceneNode* mixed = newNode(2);
+  mixed->getMaterial(1).MaterialType = transparentType;
+  irr::scene::IMeshSceneNode* hidden = newNode(1);
+  hidden->setVisible(false);
+  newNode(1)->setParent(hidden);
+  irr::scene::IMeshSceneNode* behind = newNode(1);
+  behind->setPosition({0, 0, -100});
+  irr::scene::ISceneNode* light = smgr->addLightSceneNode();
+  smgr->getRootSceneNode()->OnAnimate(0);
+
+  scene->prepareFrame();
+  using List = std::vector<irr::scene::ISceneNode*>;
+  EXPECT_EQ(scene->getSolidList(), (List{solid, mixed}));
+  EXPECT_EQ(scene->getTransparentList(), (List{transparent, mixed}));
+  EXPECT_EQ(scene->getLightList(), List{light});
+  EXPECT_TRUE(scene->getTransparentEffectList().empty());
+
+  // Two frames: the driver counts a frame's triangles when it ends. Each node has one triangle
+  // per buffer.
+  driver->beginScene(true, true, 0);
+  EXPECT_EQ(scene->renderNodeList(scene->getSolidList(), irr::scene::ESNRP_SOLID), 2u);
+  driver->endScene();
+  EXPECT_EQ(driver->getPrimitiveCountDrawn(), 2u);
+  driver->beginScene(true, true, 0);
+  EXPECT_EQ(scene->renderNodeList(scene->getTransparentList(), irr::scene::ESNRP_TRANSPARENT), 2u);
+  EXPECT_EQ(scene->getRenderPass(), irr::scene::ESNRP_TRANSPARENT);
+  driver->endScene();
+  EXPECT_EQ(driver->getPrimitiveCountDrawn(), 2u);
+  scene->cleanUpFrame();
+  EXPECT_TRUE(scene->getSolidList().empty());
+}
+
 TEST_F(NodeExtTest, LightExtensionsKeepTheirRecordAndCloneIt) {
   irr::scene::ILightSceneNode* light = device->getSceneManager()->addLightSceneNode();
-  IGvLightSceneNodeExt* extension = scene.getLightNodeExt(light);
+  IGvLightSceneNodeExt* extension = scene->getLightNodeExt(light);
   ASSERT_NE(extension, nullptr);
-  EXPECT_EQ(scene.getLightNodeExt(light), extension);
+  EXPECT_EQ(scene->getLightNodeExt(light), extension);
   EXPECT_EQ(extension->getType(), kGvLightNodeExtType);
   EXPECT_EQ(gvFindNodeExt(light), nullptr);
   EXPECT_FLOAT_EQ(extension->getData().Intensity, 1.f);
@@ -354,10 +439,10 @@ TEST_F(NodeExtTest, LightExtensionsKeepTheirRecordAndCloneIt) {
 
 TEST_F(NodeExtTest, VertexIdsRunAcrossBuffers) {
   irr::scene::SMesh* mesh = triangleMesh(2);
-  EXPECT_EQ(scene.writeVertexIds(mesh), 2u);
+  EXPECT_EQ(scene->writeVertexIds(mesh), 2u);
   auto* second = static_cast<irr::video::S3DVertex*>(mesh->getMeshBuffer(1)->getVertices());
   EXPECT_EQ(second[2].Color.color, 5u);
-  EXPECT_EQ(scene.writeVertexIds(nullptr), 0u);
+  EXPECT_EQ(scene->writeVertexIds(nullptr), 0u);
   mesh->drop();
 }
 
