@@ -99,7 +99,8 @@ class NodeExtTest : public EffectTest {
     FakeRendererServices services(driver);
     callback.OnSetMaterial(drawnNode->getMaterial(i));
     callback.OnSetConstants(&services, 0);
-    const s32 index = std::string(name) == "Tint" ? 0 : std::string(name) == "Scene" ? 1 : 2;
+    s32 index = 0;
+    while (index < static_cast<s32>(pixelConstants.size()) && pixelConstants[index].Name != name) ++index;
     for (const SConstantWrite& write : services.writes)
       if (write.Name == name || (write.Name.empty() && write.Register == index)) return write.Floats[component];
     return std::nanf("");
@@ -344,6 +345,57 @@ TEST_F(NodeExtTest, BindFamiliesReadTheRealSources) {
   logLines().clear();
   EXPECT_TRUE(std::isnan(drawnValue(node, 0, "Tint")));
   EXPECT_TRUE(logged("CGvEffectBindLightwave::onSetMaterial : Missing Surface at index 0"));
+  surface->drop();
+  effect->drop();
+}
+
+// The HyperVoxel family reads a HyperVoxel surface; the LightWave family refuses one.
+TEST_F(NodeExtTest, HyperVoxelFamilyReadsSpriteSettingsAndKindsAreChecked) {
+  pixelConstants = {constantDesc("Size", 0, 1), constantDesc("Colour", 1, 1)};
+  CGvEffectDef* def = newDef();
+  addParameter(*def, "Size", EPT_FLOAT, "", "LWHV_Size");
+  addParameter(*def, "Colour", EPT_FLOAT3, "", "LW_BaseColor");
+  CGvEffect* effect = build(def);
+  ASSERT_TRUE(effect->ok()) << effect->error().c_str();
+  auto* sprite = static_cast<IGvSurfaceLightwaveHV*>(surfaces.createSurface("lightwave_hv"));
+  sprite->getData().ParticleSize = 3.f;
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
+  extension->setMaterialSurface(1, sprite);
+  extension->setMaterialEffect(1, effect, 0, 0);
+  logLines().clear();
+  drawnValue(node, 1, "Size");
+  EXPECT_TRUE(logged("CGvEffectBindLightwave::onSetMaterial : Unexpected Surface type != EGVST_LIGHTWAVE at index 1"));
+
+  pixelConstants = {constantDesc("Size", 0, 1)};
+  CGvEffectDef* spriteDef = newDef();
+  addParameter(*spriteDef, "Size", EPT_FLOAT, "", "LWHV_Size");
+  CGvEffect* spriteEffect = build(spriteDef);
+  extension->setMaterialEffect(1, spriteEffect, 0, 0);
+  EXPECT_FLOAT_EQ(drawnValue(node, 1, "Size"), 3.f);
+  sprite->drop();
+  spriteEffect->drop();
+  effect->drop();
+}
+
+// A surface's textures on the effect itself, and the sprite's clip image.
+TEST_F(NodeExtTest, SurfacesSetTheirTexturesOnEffects) {
+  CGvEffect* effect = newEffect();
+  IGvSurfaceLightwave* surface = newSurface(textureA);
+  surface->setChannelTextureFlags(EGVLW_BASE_COLOR, 1);
+  ASSERT_TRUE(surface->setEffectTextures(effect));
+  EXPECT_EQ(effect->getPassLayers(1, 1)->Layers[0].Texture, textureA);
+  EXPECT_EQ(effect->getPassLayers(1, 1)->Layers[1].Texture, textureA);
+  EXPECT_TRUE(effect->getPassLayers(0, 0)->Layers[0].SRGB);
+
+  auto* sprite = static_cast<IGvSurfaceLightwaveHV*>(surfaces.createSurface("lightwave_hv"));
+  sprite->getData().ClipTexture = textureB;
+  EXPECT_TRUE(sprite->setEffectTextures(effect));  // no clip sampler: nothing to do
+  irr::video::SMaterial material;
+  engine::SGvMaterialLayers layers;
+  EXPECT_TRUE(sprite->setEffectTextureOnMaterial(material, layers, effect, 0, 0));
+  EXPECT_EQ(layers.Layers[0].Texture, textureB);  // the empty first layer takes the clip image
+  EXPECT_EQ(material.TextureLayer[0].Texture, textureB);
+  sprite->drop();
   surface->drop();
   effect->drop();
 }
