@@ -136,10 +136,11 @@ class CGvSceneNodeExt final : public IGvSceneNodeExt {
     material.Header.Pass = 0;
     material.SavedTechniques.clear();
     gvUnregisterMaterialExtension(&material.Header);
-    irr::video::SMaterial& drawn = node_->getMaterial(i);
-    drawn.MaterialType = irr::video::EMT_SOLID;
-    drawn.MaterialTypeParam = 0;
-    drawn.MaterialTypeParam2 = 0;
+    if (irr::video::SMaterial* drawn = drawnMaterial(i)) {
+      drawn->MaterialType = irr::video::EMT_SOLID;
+      drawn->MaterialTypeParam = 0;
+      drawn->MaterialTypeParam2 = 0;
+    }
     applyMaterial(i);
   }
   void removeAllMaterialEffects() override {
@@ -241,6 +242,11 @@ class CGvSceneNodeExt final : public IGvSceneNodeExt {
   vector3df getCubeMapAABBScale() const override { return boxScale_; }
 
  private:
+  // The node's material i, or null when the node has fewer materials than the records (its
+  // mesh was replaced): Irrlicht would hand out a shared default material.
+  irr::video::SMaterial* drawnMaterial(u32 i) const {
+    return i < node_->getMaterialCount() ? &node_->getMaterial(i) : nullptr;
+  }
   void applyMaterial(u32 i);
   void reapplyEffect(u32 i);
   void rebuildSavedTechniques(SGvNodeExtMaterial& material);
@@ -258,8 +264,9 @@ class CGvSceneNodeExt final : public IGvSceneNodeExt {
 
 void CGvSceneNodeExt::applyMaterial(u32 i) {
   SGvNodeExtMaterial& material = materials_[i];
-  irr::video::SMaterial& drawn = node_->getMaterial(i);
-  if (material.Surface) material.Surface->applyToMaterial(drawn);
+  irr::video::SMaterial* drawn = drawnMaterial(i);
+  if (!drawn) return;
+  if (material.Surface) material.Surface->applyToMaterial(*drawn);
   if (!material.Effect) return;
   if (material.Surface) rebuildSavedTechniques(material);
   reapplyEffect(i);
@@ -267,7 +274,9 @@ void CGvSceneNodeExt::applyMaterial(u32 i) {
 
 void CGvSceneNodeExt::reapplyEffect(u32 i) {
   SGvNodeExtMaterial& material = materials_[i];
-  irr::video::SMaterial& drawn = node_->getMaterial(i);
+  irr::video::SMaterial* found = drawnMaterial(i);
+  if (!found) return;
+  irr::video::SMaterial& drawn = *found;
   material.Effect->copyPassMaterial(material.Header.Technique, material.Header.Pass, drawn, false, &material.Layers);
   if (material.Surface) overlaySavedPass(material, drawn);
   drawn.MaterialTypeParam2 = gvRegisterMaterialExtension(&material.Header, &material.Layers);

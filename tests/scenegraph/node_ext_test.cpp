@@ -271,6 +271,23 @@ TEST_F(NodeExtTest, TangentsFollowTheModeTheSurfacesAndIndexlessBuffers) {
   }
 }
 
+// A node whose mesh is replaced by one of fewer buffers keeps its records; the materials the
+// node no longer has are left alone (Irrlicht would hand out its shared default material).
+TEST_F(NodeExtTest, RecordsPastTheNodesMaterialsTouchNothing) {
+  IGvSceneNodeExt* extension = scene->getNodeExt(node);
+  irr::scene::SMesh* smaller = triangleMesh(1);
+  node->setMesh(smaller);
+  smaller->drop();
+  CGvEffect* effect = newEffect();
+  const irr::video::SMaterial shared = irr::video::IdentityMaterial;
+  extension->setMaterialEffect(1, effect, 0, 0);
+  EXPECT_EQ(irr::video::IdentityMaterial.MaterialTypeParam2, shared.MaterialTypeParam2);
+  EXPECT_EQ(irr::video::IdentityMaterial.MaterialType, shared.MaterialType);
+  extension->removeMaterialEffect(1);
+  EXPECT_EQ(extension->getMaterialCount(), 2u);
+  effect->drop();
+}
+
 TEST_F(NodeExtTest, CubeMapBoxSelectionMaskAndShadowFlag) {
   IGvSceneNodeExt* extension = scene->getNodeExt(node);
   EXPECT_EQ(extension->getCubeMapAABBScale(), irr::core::vector3df(1000000, 1000000, 1000000));
