@@ -8,9 +8,9 @@
 #include <string>
 
 #include "baseline.h"
+#include "buffer_services.h"
 #include "effects/runtime/effect_manager.h"
 #include "effects/shaders/fake_shader_programming.h"
-#include "engine/hlsl/constant_buffer.h"
 #include "support/temp_dir.h"
 
 namespace {
@@ -49,40 +49,6 @@ const SPrograms& programs() {
   static const SPrograms tables;
   return tables;
 }
-
-// The services of a draw: the two programs' constant buffers, as the OpenGL shader materials
-// keep them.
-class BufferServices final : public irr::video::IMaterialRendererServices {
- public:
-  BufferServices(irr::video::IVideoDriver* driver)
-      : driver_(driver), vertex_(programs().vertex), pixel_(programs().pixel) {}
-  void setBasicRenderStates(const irr::video::SMaterial&, const irr::video::SMaterial&, bool) override {}
-  bool setVertexShaderConstant(const irr::c8* name, const f32* floats, int count) override {
-    return vertex_.set(name, floats, count);
-  }
-  bool setVertexShaderConstant(const irr::c8* name, const bool* bools, int count) override {
-    return vertex_.set(name, bools, count);
-  }
-  bool setVertexShaderConstant(const irr::c8* name, const s32* ints, int count) override {
-    return vertex_.set(name, ints, count);
-  }
-  void setVertexShaderConstant(const f32* data, s32 first, s32 count) override { vertex_.setRegisters(data, first, count); }
-  bool setPixelShaderConstant(const irr::c8* name, const f32* floats, int count) override {
-    return pixel_.set(name, floats, count);
-  }
-  bool setPixelShaderConstant(const irr::c8* name, const bool* bools, int count) override {
-    return pixel_.set(name, bools, count);
-  }
-  bool setPixelShaderConstant(const irr::c8* name, const s32* ints, int count) override {
-    return pixel_.set(name, ints, count);
-  }
-  void setPixelShaderConstant(const f32* data, s32 first, s32 count) override { pixel_.setRegisters(data, first, count); }
-  irr::video::IVideoDriver* getVideoDriver() override { return driver_; }
-
- private:
-  irr::video::IVideoDriver* driver_;
-  engine::ShaderConstantBuffer vertex_, pixel_;
-};
 
 // A NULL device, the shader services over the fake additions and an effect manager with the
 // built-in families.
@@ -135,7 +101,7 @@ void BM_FeedPassConstants(benchmark::State& state) {
   SEngine engine;
   IGvEffect* effect = engine.manager->createEffect(engine.effectFile().c_str(), -1, nullptr, nullptr);
   if (!effect) return state.SkipWithError(engine.manager->getLastError().c_str());
-  BufferServices services(engine.device->getVideoDriver());
+  gv::bench::BufferServices services(engine.device->getVideoDriver(), programs().vertex, programs().pixel);
   SGvMaterialExtension extension;
   extension.Effect = effect;
   irr::video::SMaterial material;

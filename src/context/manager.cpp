@@ -16,13 +16,18 @@ class DriverBlendFactor final : public gv::IGvBlendFactorTarget {
 
 CGvManager::CGvManager(irr::IrrlichtDevice* device)
     : gpu_(std::make_unique<gv::CGvGPUProgrammingServices>(device)),
-      renderers_(std::make_unique<gv::CGvRendererManager>(device, nullptr)),
+      sceneManager_(std::make_unique<gv::CGvSceneManager>(device->getSceneManager())),
+      surfaces_(std::make_unique<gv::CGvSurfaceManager>()),
+      renderers_(std::make_unique<gv::CGvRendererManager>(device, sceneManager_.get())),
       driverExt_(gv::createVideoDriverExt(device->getVideoDriver())),
       techniqueLookup_(new gv::CGvEffectTechLookup) {
-  // The scene manager extension, the renderer's lights and last frame and the node extensions
-  // join the sources with their subsystems; until then their families decline.
+  // The render services' lights and the light renderer's shadow matrices join the sources
+  // with their subsystems; until then their families decline.
   gv::SGvEffectBindSources sources;
   sources.Device = device;
+  sources.SceneTime = sceneManager_.get();
+  sources.NodeExtensions = sceneManager_.get();
+  sources.RenderPass = sceneManager_.get();
   sources.MaterialLayers = &materialLayers_;
   sources.LastFrame = renderers_->getLastFrameInfo();
   blendFactor_ = std::make_unique<DriverBlendFactor>(driverExt_.get());

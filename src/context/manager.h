@@ -12,11 +12,15 @@
 #include "effects/shaders/gpu_programming_services.h"
 #include "engine/video_driver_ext.h"
 #include "renderer/renderer_manager.h"
+#include "scenegraph/scene_manager_ext.h"
+#include "scenegraph/surface.h"
 
 class IGvManager {
  public:
   virtual ~IGvManager() = default;
   virtual gv::IGvGPUProgrammingServices* getGPUProgrammingServices() = 0;
+  virtual gv::IGvSceneManager* getSceneManager() = 0;
+  virtual gv::IGvSurfaceManager* getSurfaceManager() = 0;
   virtual gv::IGvVideoDriverExt* getVideoDriverExt() = 0;
   virtual gv::IGvEffectManager* getEffectManager() = 0;
   // The driver is about to reset its device; resources living on the device must let go.
@@ -31,6 +35,8 @@ class CGvManager final : public IGvManager {
   CGvManager& operator=(const CGvManager&) = delete;
 
   gv::IGvGPUProgrammingServices* getGPUProgrammingServices() override { return gpu_.get(); }
+  gv::IGvSceneManager* getSceneManager() override { return sceneManager_.get(); }
+  gv::IGvSurfaceManager* getSurfaceManager() override { return surfaces_.get(); }
   gv::IGvVideoDriverExt* getVideoDriverExt() override { return driverExt_.get(); }
   gv::IGvEffectManager* getEffectManager() override { return effects_.get(); }
   gv::CGvEffectTechLookup* getTechniqueLookup() { return techniqueLookup_; }
@@ -41,6 +47,8 @@ class CGvManager final : public IGvManager {
  private:
   // Construction order; destruction runs the other way.
   std::unique_ptr<gv::CGvGPUProgrammingServices> gpu_;
+  std::unique_ptr<gv::CGvSceneManager> sceneManager_;
+  std::unique_ptr<gv::CGvSurfaceManager> surfaces_;
   std::unique_ptr<gv::CGvRendererManager> renderers_;
   std::unique_ptr<gv::IGvVideoDriverExt> driverExt_;
   std::unique_ptr<gv::IGvBlendFactorTarget> blendFactor_;

@@ -99,6 +99,23 @@ TEST_F(EngineTest, StartFillsTheContext) {
   }
 }
 
+// The manager's scene manager extension and surface manager serve the engine's nodes.
+TEST_F(EngineTest, StartCreatesTheSceneAndSurfaceManagers) {
+  ASSERT_EQ(gvEngineStart(headless()), 0);
+  ASSERT_NE(gvManager()->getSceneManager(), nullptr);
+  ASSERT_NE(gvManager()->getSurfaceManager(), nullptr);
+  gv::IGvSurface* surface = gvManager()->getSurfaceManager()->createSurface("lightwave");
+  ASSERT_NE(surface, nullptr);
+  irr::scene::IMeshSceneNode* node = gvEngine().sceneManager->addCubeSceneNode();
+  gv::IGvSceneNodeExt* extension = gvManager()->getSceneManager()->getNodeExt(node);
+  ASSERT_NE(extension, nullptr);
+  extension->setMaterialSurface(0, surface);
+  EXPECT_EQ(extension->getMaterialSurface(0), surface);
+  surface->drop();
+  gvManager()->getSceneManager()->setTime(1500);
+  EXPECT_EQ(gvManager()->getSceneManager()->getTime(), 1500u);
+}
+
 // Compiled programs go to "shadersCache" under the base directory, made on the first start.
 TEST_F(EngineTest, StartMakesTheShaderCacheFolder) {
   gv::test::TempDir base;

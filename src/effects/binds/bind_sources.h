@@ -11,6 +11,7 @@
 // After the vector and colour headers, which it uses without including them.
 #include <SColor.h>
 #include <SLight.h>
+#include <ISceneManager.h>
 
 #include <vector>
 
@@ -104,6 +105,14 @@ class IGvBindNodeExtension {
   virtual irr::core::vector3df getCubeMapAABBScale() const = 0;
 };
 
+// The scene render pass being drawn: the scene manager extension's while it draws a list of
+// nodes itself, else Irrlicht's.
+class IGvRenderPassSource {
+ public:
+  virtual ~IGvRenderPassSource() = default;
+  virtual irr::scene::E_SCENE_NODE_RENDER_PASS getRenderPass() const = 0;
+};
+
 // Finds the extension attached to a scene node.
 class IGvNodeExtensionSource {
  public:
@@ -144,6 +153,7 @@ struct SGvEffectBindSources {
   IGvLightListSource* Lights = nullptr;
   IGvLastFrameSource* LastFrame = nullptr;
   IGvNodeExtensionSource* NodeExtensions = nullptr;
+  IGvRenderPassSource* RenderPass = nullptr;  // absent: Irrlicht's scene manager says
   IGvShadowMatrixSource* ShadowMatrices = nullptr;
   IGvBlendFactorTarget* BlendFactor = nullptr;
   IGvMaterialLayerSource* MaterialLayers = nullptr;

@@ -32,6 +32,7 @@ class CGvEffectBindSurfaceFamily : public CGvEffectBindFamily {
         kind_(kind),
         scene_(sources.Device->getSceneManager()),
         extensions_(sources.NodeExtensions),
+        renderPass_(sources.RenderPass),
         blendFactor_(sources.BlendFactor) {}
 
   bool onSetMaterial(const irr::video::SMaterial&, const SGvMaterialExtension* extension,
@@ -69,7 +70,8 @@ class CGvEffectBindSurfaceFamily : public CGvEffectBindFamily {
     return false;
   }
   bool inTransparentPass() const {
-    const irr::scene::E_SCENE_NODE_RENDER_PASS pass = scene_->getSceneNodeRenderPass();
+    const irr::scene::E_SCENE_NODE_RENDER_PASS pass =
+        renderPass_ ? renderPass_->getRenderPass() : scene_->getSceneNodeRenderPass();
     return pass == irr::scene::ESNRP_TRANSPARENT || pass == irr::scene::ESNRP_TRANSPARENT_EFFECT;
   }
 
@@ -77,6 +79,7 @@ class CGvEffectBindSurfaceFamily : public CGvEffectBindFamily {
   irr::u32 kind_;
   irr::scene::ISceneManager* scene_;
   IGvNodeExtensionSource* extensions_;
+  IGvRenderPassSource* renderPass_;
   IGvBlendFactorTarget* blendFactor_;
   const IGvBindSurface* surface_ = nullptr;
 };
