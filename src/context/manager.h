@@ -11,6 +11,7 @@
 #include "effects/runtime/resource_manager.h"
 #include "effects/shaders/gpu_programming_services.h"
 #include "engine/video_driver_ext.h"
+#include "renderer/texture_manager.h"
 
 class IGvManager {
  public:
@@ -34,6 +35,7 @@ class CGvManager final : public IGvManager {
   gv::IGvEffectManager* getEffectManager() override { return effects_.get(); }
   gv::CGvEffectTechLookup* getTechniqueLookup() { return techniqueLookup_; }
   gv::IGvResourceManager* getResourceManager() { return resources_.get(); }
+  gv::IGvTextureManager* getTextureManager() { return textures_.get(); }
   void onDeviceReset(void* argument) override;
 
  private:
@@ -41,6 +43,8 @@ class CGvManager final : public IGvManager {
   std::unique_ptr<gv::CGvGPUProgrammingServices> gpu_;
   std::unique_ptr<gv::IGvVideoDriverExt> driverExt_;
   std::unique_ptr<gv::IGvBlendFactorTarget> blendFactor_;
+  // Before the effects, whose texture resolver finds named textures through it.
+  std::unique_ptr<gv::CGvTextureManager> textures_;
   gv::CGvEffectTechLookup* techniqueLookup_;
   gv::CGvEffectMaterialLayers materialLayers_;
   std::unique_ptr<gv::CGvEffectManager> effects_;

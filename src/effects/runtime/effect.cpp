@@ -7,6 +7,7 @@
 #include "effects/defs/pass_interpretation.h"
 #include "effects/runtime/effect_builder.h"
 #include "effects/runtime/technique_lookup.h"
+#include "engine/gl_textures.h"
 
 namespace gv {
 namespace {
@@ -30,7 +31,7 @@ void setLayerTexture(engine::SGvMaterialLayers* layers, irr::video::SMaterial& m
     layers->Layers[layer].Texture = texture;
     layers->Layers[layer].SRGB = sRGB;
   }
-  if (layer < static_cast<s32>(engine::kIrrlichtLayerCount)) material.TextureLayer[layer].Texture = texture;
+  if (layer < static_cast<s32>(engine::kIrrlichtLayerCount)) material.TextureLayer[layer].Texture = engine::irrlichtSlotTexture(texture);
 }
 
 void grabTextures(std::vector<SGvFxParameter>& values) {
