@@ -15,6 +15,7 @@ targets=(
   "fuzz_demo_ini fuzz/demo/corpus -"
   "fuzz_compiled_program fuzz/shaders/corpus -"
   "fuzz_hlsl_rewrites fuzz/shaders/hlsl_corpus -"
+  "fuzz_dds_volume fuzz/engine/corpus -"
 )
 
 if ! command -v clang++ >/dev/null 2>&1; then
