@@ -6,6 +6,7 @@
 #include <cstring>
 #include <tuple>
 
+#include "core/config.h"
 #include "core/log.h"
 #include "engine/dds_volume.h"
 #include "engine/gl_textures.h"
@@ -427,8 +428,16 @@ ITexture* CGvTextureManager::findTexture(const char* name) {
   if (std::strcmp(name, kRandRot) == 0) return getRandRotTexture();
   if (std::strcmp(name, kRandVec) == 0) return getRandVecTexture();
   if (std::strcmp(name, kCurlNoise) == 0) return getCurlNoiseTexture();
-  if (std::strcmp(name, kNoiseVolume) == 0 && device_->getFileSystem()->existFile(kNoiseVolume))
-    return getTexture3D(kNoiseVolume);
+  if (std::strcmp(name, kNoiseVolume) == 0) return noiseVolume();
+  return nullptr;
+}
+
+// The noise volume shipped with the engine data, where there is one: in the current folder or
+// the texture folder.
+ITexture* CGvTextureManager::noiseVolume() {
+  const stringc inTextures = stringc(config::kTextureDirectory) + "/" + kNoiseVolume;
+  for (const stringc& path : {stringc(kNoiseVolume), inTextures})
+    if (device_->getFileSystem()->existFile(path)) return getTexture3D(path.c_str());
   return nullptr;
 }
 

@@ -111,6 +111,7 @@ class CGvTextureManager final : public IGvTextureManager {
   irr::video::ITexture* own(const stringc& name) const;
   irr::video::ITexture* keep(irr::video::ITexture* texture);
   irr::video::ITexture* addNoiseTexture(const char* name, irr::video::IImage* image);
+  irr::video::ITexture* noiseVolume();
   bool facesExist(const stringc& name, stringc faces[6]) const;
   bool canMakeOwnTextures(const char* operation) const;
   void warnMipMode(irr::video::ITexture* texture, bool mipMaps, const char* name) const;

@@ -228,6 +228,16 @@ TEST_F(TextureManagerTest, VolumesComeFromARowOfSlicesOrADdsFile) {
   ITexture* fromDds = textures->getTexture3D(dir.write("cloud.dds", dds).c_str());
   ASSERT_NE(fromDds, nullptr);
   EXPECT_EQ(engine::engineTexture(fromDds)->depth(), 3u);
+
+  // The engine's noise volume is found by name where the data has one.
+  EXPECT_EQ(textures->findTexture("NoiseVolume.dds"), nullptr);
+  dir.write("textures/NoiseVolume.dds", dds);
+  const irr::io::path previous = device->getFileSystem()->getWorkingDirectory();
+  ASSERT_TRUE(device->getFileSystem()->changeWorkingDirectoryTo(dir.path().c_str()));
+  ITexture* noise = textures->findTexture("NoiseVolume.dds");
+  device->getFileSystem()->changeWorkingDirectoryTo(previous);
+  ASSERT_NE(noise, nullptr);
+  EXPECT_EQ(gvTextureType(noise), static_cast<irr::u32>(EGVTT_VOLUME));
 }
 
 TEST_F(TextureManagerTest, ScratchTargetsAreSharedPerSizeAndFormat) {

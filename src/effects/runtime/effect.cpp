@@ -393,8 +393,11 @@ void gvInstallEffectMaterialLayers() { engine::setMaterialLayersLookup(gvMateria
 irr::video::ITexture* CGvEffectMaterialLayers::getLayerTexture(const irr::video::SMaterial& material,
                                                                const SGvMaterialExtension* extension,
                                                                irr::u32 layer) const {
-  if (layer < engine::kIrrlichtLayerCount) return material.TextureLayer[layer].Texture;
   if (layer >= engine::kMaterialLayerCount) return nullptr;
+  // Irrlicht's slots hold its own textures; the engine's cube and volume textures live only in
+  // the layers.
+  if (layer < engine::kIrrlichtLayerCount && material.TextureLayer[layer].Texture)
+    return material.TextureLayer[layer].Texture;
   const engine::SGvMaterialLayers* layers = gvMaterialLayersOf(material);
   if (!layers && extension && extension->Effect)
     layers = extension->Effect->getPassLayers(extension->Technique, extension->Pass);
