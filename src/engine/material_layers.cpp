@@ -162,4 +162,20 @@ void bindUpperLayers(const SGvMaterialLayers* layers) {
   if (touched) gl().ActiveTexture(static_cast<GLenum>(activeUnit));
 }
 
+void releaseIrrlichtUnits() {
+  if (!gl().complete()) return;
+  GLint activeUnit = GL_TEXTURE0;
+  bool touched = false;
+  for (irr::u32 unit = 0; unit < kIrrlichtLayerCount; ++unit) {
+    if (!boundTarget[unit]) continue;
+    if (!touched) glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    touched = true;
+    gl().ActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(boundTarget[unit], 0);
+    gl().BindSampler(unit, 0);
+    boundTarget[unit] = 0;
+  }
+  if (touched) gl().ActiveTexture(static_cast<GLenum>(activeUnit));
+}
+
 }  // namespace gv::engine

@@ -50,5 +50,8 @@ const SGvMaterialLayers* lookUpMaterialLayers(const irr::video::SMaterial& mater
 // its four slots). Empty layers unbind their unit. The active texture unit is restored.
 // Needs the OpenGL driver's context to be current.
 void bindUpperLayers(const SGvMaterialLayers* layers);
+// Takes the engine's textures and sampler objects off units 0-3 so that Irrlicht's own
+// materials find those units as Irrlicht left them; shader materials call it when unset.
+void releaseIrrlichtUnits();
 
 }  // namespace gv::engine

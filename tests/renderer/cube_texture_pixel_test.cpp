@@ -84,6 +84,27 @@ TEST(CubeTexturePixels, EachAxisShowsItsFace) {
       EXPECT_EQ(seen.color | 0xff000000u, kFaceColours[face].color) << "face " << face;
     }
     shot->drop();
+
+    // A plain Irrlicht material drawn next samples its flat texture on unit 0 with its own
+    // (nearest) filtering: the cube's sampler object has left the unit.
+    irr::video::IImage* checker = driver->createImage(irr::video::ECF_A8R8G8B8, {2, 2});
+    checker->fill(SColor(255, 0, 0, 0));
+    checker->setPixel(0, 0, SColor(255, 255, 255, 255));
+    checker->setPixel(1, 1, SColor(255, 255, 255, 255));
+    driver->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, false);
+    irr::video::ITexture* flat = driver->addTexture("checker", checker);
+    checker->drop();
+    irr::video::SMaterial plain = test::quadMaterial(irr::video::EMT_SOLID);
+    plain.setTexture(0, flat);
+    plain.TextureLayer[0].BilinearFilter = false;
+    test::drawQuadFrame(driver, material, SColor(255, 0, 0, 0))->drop();
+    shot = test::drawQuadFrame(driver, plain, SColor(255, 0, 0, 0));
+    ASSERT_NE(shot, nullptr);
+    driver->writeImageToFile(shot, (std::string(GAVO_PICTURE_DIR) + "/after_cube.png").c_str());
+    EXPECT_EQ(shot->getPixel(12, 8).getRed(), 255);
+    EXPECT_EQ(shot->getPixel(23, 8).getRed(), 255) << "nearest filtering leaves no grey between texels";
+    EXPECT_EQ(shot->getPixel(36, 8).getRed(), 0);
+    shot->drop();
     gvUnregisterMaterialExtension(&extension);
     effect->drop();
   }
