@@ -308,6 +308,25 @@ TEST_F(TextureManagerTest, GeneratedNoiseIsMadeOnceAndFoundByName) {
   EXPECT_EQ(textures->findTexture("NoSuchTexture"), nullptr);
 }
 
+TEST_F(TextureManagerTest, EffectsFindNamedAndCubeTexturesThroughTheManager) {
+  cubeFaces("env");
+  auto* resolver = new CGvEffectTextureResolver(device, textures.get());
+  const Array<stringc> noDirectories;
+  bool error = true;
+  EXPECT_EQ(resolver->resolveTexture(EPT_SAMPLER2D, "RandRot", nullptr, dir.path().c_str(), noDirectories, error),
+            textures->getRandRotTexture());
+  EXPECT_FALSE(error);
+  ITexture* cube =
+      resolver->resolveTexture(EPT_SAMPLERCUBE, nullptr, "env03.png", dir.path().c_str(), noDirectories, error);
+  ASSERT_NE(cube, nullptr);
+  EXPECT_FALSE(error);
+  EXPECT_EQ(gvTextureType(cube), static_cast<irr::u32>(EGVTT_CUBE));
+  EXPECT_EQ(resolver->resolveTexture(EPT_SAMPLER3D, nullptr, "env03.png", dir.path().c_str(), noDirectories, error),
+            nullptr);
+  EXPECT_TRUE(error) << "a 4 x 4 RGBA image is no volume";
+  resolver->drop();
+}
+
 TEST_F(TextureManagerTest, MeshVertexTexturesHoldPositionsOnceByName) {
   irr::scene::SMesh mesh;
   auto* buffer = new irr::scene::SMeshBuffer;
