@@ -1,6 +1,7 @@
 #pragma once
 // GL's description of the Irrlicht colour formats the engine's raw GL code moves texels in,
-// laid out in memory as Irrlicht (and Direct3D) lays them out.
+// laid out in memory as Direct3D lays them out (locks hand out that layout). Irrlicht's own
+// R8G8B8 images differ: their bytes are R, G, B.
 #include <irrlicht.h>
 
 namespace gv::engine {
