@@ -19,6 +19,7 @@ targets=(
   "fuzz_gpnts fuzz/scene/gpnts_corpus -"
   "fuzz_gmorph fuzz/scene/gmorph_corpus -"
   "fuzz_hdr fuzz/resources/hdr_corpus -"
+  "fuzz_dds_volume fuzz/engine/corpus -"
 )
 
 if ! command -v clang++ >/dev/null 2>&1; then

@@ -32,14 +32,16 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
   sources.LastFrame = renderers_->getLastFrameInfo();
   blendFactor_ = std::make_unique<DriverBlendFactor>(driverExt_.get());
   sources.BlendFactor = blendFactor_.get();
+  textures_ = std::make_unique<gv::CGvTextureManager>(device, driverExt_.get());
   effects_ = std::make_unique<gv::CGvEffectManager>(device, gpu_.get(), techniqueLookup_,
-                                                    gv::createBuiltInEffectBinds(sources), nullptr);
+                                                    gv::createBuiltInEffectBinds(sources), textures_.get());
   resources_ = std::make_unique<gv::CGvResourceManager>(device, effects_.get());
 }
 
 CGvManager::~CGvManager() {
   resources_.reset();
   effects_.reset();
+  textures_.reset();
   techniqueLookup_->drop();
 }
 

@@ -14,6 +14,7 @@
 #include "renderer/renderer_manager.h"
 #include "scenegraph/scene_manager_ext.h"
 #include "scenegraph/surface.h"
+#include "renderer/texture_manager.h"
 
 class IGvManager {
  public:
@@ -42,6 +43,7 @@ class CGvManager final : public IGvManager {
   gv::CGvEffectTechLookup* getTechniqueLookup() { return techniqueLookup_; }
   gv::IGvResourceManager* getResourceManager() { return resources_.get(); }
   gv::IGvRendererManager* getRendererManager() { return renderers_.get(); }
+  gv::IGvTextureManager* getTextureManager() { return textures_.get(); }
   void onDeviceReset(void* argument) override;
 
  private:
@@ -52,6 +54,8 @@ class CGvManager final : public IGvManager {
   std::unique_ptr<gv::CGvRendererManager> renderers_;
   std::unique_ptr<gv::IGvVideoDriverExt> driverExt_;
   std::unique_ptr<gv::IGvBlendFactorTarget> blendFactor_;
+  // Before the effects, whose texture resolver finds named textures through it.
+  std::unique_ptr<gv::CGvTextureManager> textures_;
   gv::CGvEffectTechLookup* techniqueLookup_;
   gv::CGvEffectMaterialLayers materialLayers_;
   std::unique_ptr<gv::CGvEffectManager> effects_;

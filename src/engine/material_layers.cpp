@@ -1,6 +1,7 @@
 #include "engine/material_layers.h"
 
 #include "engine/gl_access.h"
+#include "engine/gl_textures.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -79,6 +80,8 @@ GLuint samplerFor(const SGvTextureLayer& layer, bool mipMaps) {
   gl().SamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, linear ? GL_LINEAR : GL_NEAREST);
   gl().SamplerParameteri(sampler, GL_TEXTURE_WRAP_S, glWrap(layer.TextureWrapU));
   gl().SamplerParameteri(sampler, GL_TEXTURE_WRAP_T, glWrap(layer.TextureWrapV));
+  // Volumes have no wrap of their own for depth in a layer: they wrap as across.
+  gl().SamplerParameteri(sampler, GL_TEXTURE_WRAP_R, glWrap(layer.TextureWrapU));
   // Irrlicht counts the bias in eighths.
   gl().SamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, layer.LODBias * 0.125f);
   if (layer.AnisotropicFilter > 1)
@@ -88,9 +91,23 @@ GLuint samplerFor(const SGvTextureLayer& layer, bool mipMaps) {
 }
 
 
-// Units 4-11 are ours alone: remember what is bound there so that empty layers unbind only
-// what an earlier draw left.
-bool unitInUse[kMaterialLayerCount] = {};
+// What this code bound on each unit (0: nothing), so that a unit is cleared only of what an
+// earlier draw left. Units 4-11 are ours alone; on units 0-3 only the engine's own cube and
+// volume textures are bound here, beside Irrlicht's flat ones.
+GLenum boundTarget[kMaterialLayerCount] = {};
+
+struct SUnitBinding {
+  GLenum target = 0;
+  GLuint name = 0;
+};
+
+SUnitBinding bindingFor(const SGvTextureLayer* layer, irr::u32 unit) {
+  if (!layer || !layer->Texture) return {};
+  if (const CGvGLTexture* own = engineTexture(layer->Texture)) return {own->glTarget(), own->glName()};
+  if (unit < kIrrlichtLayerCount) return {};
+  const GLuint name = glTextureName(layer->Texture);
+  return name ? SUnitBinding{GL_TEXTURE_2D, name} : SUnitBinding{};
+}
 
 }  // namespace
 
@@ -102,7 +119,7 @@ bool SGvTextureLayer::operator==(const SGvTextureLayer& other) const {
 }
 
 void copyLayerSettings(const SGvTextureLayer& from, irr::video::SMaterialLayer& to) {
-  to.Texture = from.Texture;
+  to.Texture = irrlichtSlotTexture(from.Texture);
   to.TextureWrapU = from.TextureWrapU;
   to.TextureWrapV = from.TextureWrapV;
   to.BilinearFilter = from.BilinearFilter;
@@ -130,16 +147,33 @@ void bindUpperLayers(const SGvMaterialLayers* layers) {
   if (!gl().complete()) return;
   GLint activeUnit = GL_TEXTURE0;
   bool touched = false;
-  for (irr::u32 unit = kIrrlichtLayerCount; unit < kMaterialLayerCount; ++unit) {
+  for (irr::u32 unit = 0; unit < kMaterialLayerCount; ++unit) {
     const SGvTextureLayer* layer = layers ? &layers->Layers[unit] : nullptr;
-    const GLuint name = layer ? glTextureName(layer->Texture) : 0;
-    if (name == 0 && !unitInUse[unit]) continue;
+    const SUnitBinding binding = bindingFor(layer, unit);
+    if (binding.name == 0 && boundTarget[unit] == 0) continue;
     if (!touched) glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
     touched = true;
     gl().ActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(GL_TEXTURE_2D, name);
-    gl().BindSampler(unit, name ? samplerFor(*layer, layer->Texture->hasMipMaps()) : 0);
-    unitInUse[unit] = name != 0;
+    if (boundTarget[unit] && boundTarget[unit] != binding.target) glBindTexture(boundTarget[unit], 0);
+    if (binding.name) glBindTexture(binding.target, binding.name);
+    gl().BindSampler(unit, binding.name ? samplerFor(*layer, layer->Texture->hasMipMaps()) : 0);
+    boundTarget[unit] = binding.target;
+  }
+  if (touched) gl().ActiveTexture(static_cast<GLenum>(activeUnit));
+}
+
+void releaseIrrlichtUnits() {
+  if (!gl().complete()) return;
+  GLint activeUnit = GL_TEXTURE0;
+  bool touched = false;
+  for (irr::u32 unit = 0; unit < kIrrlichtLayerCount; ++unit) {
+    if (!boundTarget[unit]) continue;
+    if (!touched) glGetIntegerv(GL_ACTIVE_TEXTURE, &activeUnit);
+    touched = true;
+    gl().ActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(boundTarget[unit], 0);
+    gl().BindSampler(unit, 0);
+    boundTarget[unit] = 0;
   }
   if (touched) gl().ActiveTexture(static_cast<GLenum>(activeUnit));
 }

@@ -32,7 +32,8 @@ struct SGvMaterialLayers {
   SGvTextureLayer Layers[kMaterialLayerCount];
 };
 
-// Copies texture, wraps and filters (the sRGB flag has no place in Irrlicht's layer).
+// Copies texture, wraps and filters (the sRGB flag has no place in Irrlicht's layer); the
+// engine's cube and volume textures stay out of Irrlicht's layer.
 void copyLayerSettings(const SGvTextureLayer& from, irr::video::SMaterialLayer& to);
 // Layers 0-3 of `layers` into the material's own layers.
 void copyIrrlichtLayers(const SGvMaterialLayers& layers, irr::video::SMaterial& material);
@@ -44,9 +45,13 @@ MaterialLayersLookup setMaterialLayersLookup(MaterialLayersLookup lookup);
 const SGvMaterialLayers* lookUpMaterialLayers(const irr::video::SMaterial& material);
 
 // Binds the textures of layers 4-11 on units 4-11 with their wraps and filters (sampler
-// objects, so the textures' own states, which Irrlicht caches, stay untouched). Only 2D OpenGL
-// textures are bound; empty layers unbind their unit. The active texture unit is restored.
+// objects, so the textures' own states, which Irrlicht caches, stay untouched), and the engine's
+// cube and volume textures of any layer on their GL target (Irrlicht binds only flat textures in
+// its four slots). Empty layers unbind their unit. The active texture unit is restored.
 // Needs the OpenGL driver's context to be current.
 void bindUpperLayers(const SGvMaterialLayers* layers);
+// Takes the engine's textures and sampler objects off units 0-3 so that Irrlicht's own
+// materials find those units as Irrlicht left them; shader materials call it when unset.
+void releaseIrrlichtUnits();
 
 }  // namespace gv::engine

@@ -2,6 +2,8 @@
 
 #include "core/log.h"
 #include "engine/gl_access.h"
+#include "engine/gl_formats.h"
+#include "engine/gl_textures.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -100,42 +102,22 @@ void applyBlend() {
 
 void applyStencilFunc() { glStencilFunc(raw.stencilFunc, raw.stencilRef, ~0u); }
 
-// GL's client format of an Irrlicht colour format, laid out in memory as Direct3D lays it.
-struct SPixelFormat {
-  GLenum format = 0;
-  GLenum type = 0;
-  u32 bytes = 0;
-};
-
-bool pixelFormatOf(irr::video::ECOLOR_FORMAT colourFormat, SPixelFormat& out) {
-  using namespace irr::video;
-  switch (colourFormat) {
-    case ECF_A1R5G5B5: out = {GL_BGRA, GL_UNSIGNED_SHORT_1_5_5_5_REV, 2}; return true;
-    case ECF_R5G6B5: out = {GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2}; return true;
-    case ECF_R8G8B8: out = {GL_BGR, GL_UNSIGNED_BYTE, 3}; return true;
-    case ECF_A8R8G8B8: out = {GL_BGRA, GL_UNSIGNED_BYTE, 4}; return true;
-    case ECF_R16F: out = {GL_RED, GL_HALF_FLOAT, 2}; return true;
-    case ECF_G16R16F: out = {GL_RG, GL_HALF_FLOAT, 4}; return true;
-    case ECF_A16B16G16R16F: out = {GL_RGBA, GL_HALF_FLOAT, 8}; return true;
-    case ECF_R32F: out = {GL_RED, GL_FLOAT, 4}; return true;
-    case ECF_G32R32F: out = {GL_RG, GL_FLOAT, 8}; return true;
-    case ECF_A32B32G32R32F: out = {GL_RGBA, GL_FLOAT, 16}; return true;
-    default: return false;
-  }
-}
-
-// Binds a 2D texture on the active unit for the life of the scope, then puts back what
-// Irrlicht had bound there (it caches the binding per unit).
-class ScopedTexture2D {
+// Binds a texture on the active unit for the life of the scope, then puts back what Irrlicht
+// had bound there (it caches the 2D binding per unit).
+class ScopedTexture {
  public:
-  explicit ScopedTexture2D(GLuint name) : previous_(static_cast<GLuint>(currentEnum(GL_TEXTURE_BINDING_2D))) {
-    glBindTexture(GL_TEXTURE_2D, name);
+  ScopedTexture(GLenum target, GLuint name)
+      : target_(target),
+        previous_(static_cast<GLuint>(
+            currentEnum(target == GL_TEXTURE_CUBE_MAP ? GL_TEXTURE_BINDING_CUBE_MAP : GL_TEXTURE_BINDING_2D))) {
+    glBindTexture(target, name);
   }
-  ~ScopedTexture2D() { glBindTexture(GL_TEXTURE_2D, previous_); }
-  ScopedTexture2D(const ScopedTexture2D&) = delete;
-  ScopedTexture2D& operator=(const ScopedTexture2D&) = delete;
+  ~ScopedTexture() { glBindTexture(target_, previous_); }
+  ScopedTexture(const ScopedTexture&) = delete;
+  ScopedTexture& operator=(const ScopedTexture&) = delete;
 
  private:
+  GLenum target_;
   GLuint previous_;
 };
 
@@ -167,8 +149,10 @@ void reapplySeparateAlphaBlend() {
 // lock writes it back when unlocked.
 struct SGvTextureLock {
   GLuint name = 0;
+  GLenum bindTarget = GL_TEXTURE_2D;  // what the texture is bound as
+  GLenum imageTarget = GL_TEXTURE_2D;  // the 2D image locked: the texture's, or a cube face
   GLint level = 0;
-  engine::SPixelFormat format;
+  engine::SGvGLPixelFormat format;
   u32 width = 0;
   u32 height = 0;
   bool writeBack = false;
@@ -231,51 +215,37 @@ class CGvOpenGLVideoDriverExt final : public IGvVideoDriverExt {
     engine::applyStencilFunc();
   }
 
-  SGvTextureLock* lockTextureCube(irr::video::ITexture*, s32, u32, u32, SGvLockRecord&) override {
-    // Irrlicht's textures are all two-dimensional.
-    gvLog(GVLOG_ERROR, "CGvD3D9VideoDriverExt::lockTexture only texture Cube supported");
-    return nullptr;
+  SGvTextureLock* lockTextureCube(irr::video::ITexture* texture, s32 mode, u32 mipLevel, u32 face,
+                                  SGvLockRecord& record) override {
+    engine::CGvGLTexture* cube = engine::engineTexture(texture);
+    engine::SGvGLPixelFormat format;
+    if (!cube || cube->type() != EGVTT_CUBE || face >= engine::kCubeFaceCount ||
+        !engine::glPixelFormatOf(texture->getColorFormat(), format)) {
+      gvLog(GVLOG_ERROR, "CGvD3D9VideoDriverExt::lockTexture only texture Cube supported");
+      return nullptr;
+    }
+    return lockLevel(cube->glName(), GL_TEXTURE_CUBE_MAP, GL_TEXTURE_CUBE_MAP_POSITIVE_X + face, format, mode,
+                     mipLevel, record);
   }
 
   SGvTextureLock* lockTexture2D(irr::video::ITexture* texture, s32 mode, u32 mipLevel,
                                 SGvLockRecord& record) override {
-    const GLuint name = engine::glTextureName(texture);
-    engine::SPixelFormat format;
-    if (!name || !engine::pixelFormatOf(texture->getColorFormat(), format)) {
+    const engine::CGvGLTexture* own = engine::engineTexture(texture);
+    const GLuint name = own ? (own->type() == EGVTT_2D ? own->glName() : 0) : engine::glTextureName(texture);
+    engine::SGvGLPixelFormat format;
+    if (!name || !engine::glPixelFormatOf(texture->getColorFormat(), format)) {
       gvLog(GVLOG_ERROR, "CGvD3D9VideoDriverExt::lockTexture only texture 2D supported");
       return nullptr;
     }
-    engine::ScopedTexture2D bound(name);
-    GLint width = 0, height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(mipLevel), GL_TEXTURE_WIDTH, &width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(mipLevel), GL_TEXTURE_HEIGHT, &height);
-    if (mipLevel > 15 || width <= 0 || height <= 0) {
-      gvLog(GVLOG_ERROR, "CGvD3D9VideoDriverExt::lockTexture Could not get surface level");
-      return nullptr;
-    }
-    auto* lock = new SGvTextureLock;
-    lock->name = name;
-    lock->level = static_cast<GLint>(mipLevel);
-    lock->format = format;
-    lock->width = static_cast<u32>(width);
-    lock->height = static_cast<u32>(height);
-    lock->writeBack = mode != EGV_LOCK_READ_ONLY;
-    lock->bytes.resize(static_cast<std::size_t>(lock->width) * lock->height * format.bytes);
-    engine::ScopedPixelStore packed(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, lock->level, format.format, format.type, lock->bytes.data());
-    record.Width = lock->width;
-    record.Height = lock->height;
-    record.Pitch = lock->width * format.bytes;
-    record.Bits = lock->bytes.data();
-    return lock;
+    return lockLevel(name, GL_TEXTURE_2D, GL_TEXTURE_2D, format, mode, mipLevel, record);
   }
 
   void unlock(SGvTextureLock* lock) override {
     if (!lock) return;
     if (lock->writeBack) {
-      engine::ScopedTexture2D bound(lock->name);
+      engine::ScopedTexture bound(lock->bindTarget, lock->name);
       engine::ScopedPixelStore unpacked(GL_UNPACK_ALIGNMENT, 1);
-      glTexSubImage2D(GL_TEXTURE_2D, lock->level, 0, 0, static_cast<GLsizei>(lock->width),
+      glTexSubImage2D(lock->imageTarget, lock->level, 0, 0, static_cast<GLsizei>(lock->width),
                       static_cast<GLsizei>(lock->height), lock->format.format, lock->format.type,
                       lock->bytes.data());
     }
@@ -283,9 +253,10 @@ class CGvOpenGLVideoDriverExt final : public IGvVideoDriverExt {
   }
 
   u32 getMipLevelCount(irr::video::ITexture* texture) override {
+    if (const engine::CGvGLTexture* own = engine::engineTexture(texture)) return own->mipLevelCount();
     const GLuint name = engine::glTextureName(texture);
     if (!name) return 0;
-    engine::ScopedTexture2D bound(name);
+    engine::ScopedTexture bound(GL_TEXTURE_2D, name);
     u32 levels = 0;
     for (GLint width = 1; levels < 16; ++levels) {
       glGetTexLevelParameteriv(GL_TEXTURE_2D, static_cast<GLint>(levels), GL_TEXTURE_WIDTH, &width);
@@ -297,6 +268,40 @@ class CGvOpenGLVideoDriverExt final : public IGvVideoDriverExt {
   // OpenGL has no scene bracket: Irrlicht's beginScene and endScene are all there is.
   bool beginScene() override { return true; }
   bool endScene() override { return true; }
+
+ private:
+  // Reads one mip level of a 2D image of the texture into memory.
+  static SGvTextureLock* lockLevel(GLuint name, GLenum bindTarget, GLenum imageTarget,
+                                   const engine::SGvGLPixelFormat& format, s32 mode, u32 mipLevel,
+                                   SGvLockRecord& record) {
+    engine::ScopedTexture bound(bindTarget, name);
+    GLint width = 0, height = 0;
+    if (mipLevel <= 15) {
+      glGetTexLevelParameteriv(imageTarget, static_cast<GLint>(mipLevel), GL_TEXTURE_WIDTH, &width);
+      glGetTexLevelParameteriv(imageTarget, static_cast<GLint>(mipLevel), GL_TEXTURE_HEIGHT, &height);
+    }
+    if (width <= 0 || height <= 0) {
+      gvLog(GVLOG_ERROR, "CGvD3D9VideoDriverExt::lockTexture Could not get surface level");
+      return nullptr;
+    }
+    auto* lock = new SGvTextureLock;
+    lock->name = name;
+    lock->bindTarget = bindTarget;
+    lock->imageTarget = imageTarget;
+    lock->level = static_cast<GLint>(mipLevel);
+    lock->format = format;
+    lock->width = static_cast<u32>(width);
+    lock->height = static_cast<u32>(height);
+    lock->writeBack = mode != EGV_LOCK_READ_ONLY;
+    lock->bytes.resize(static_cast<std::size_t>(lock->width) * lock->height * format.bytes);
+    engine::ScopedPixelStore packed(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(imageTarget, lock->level, format.format, format.type, lock->bytes.data());
+    record.Width = lock->width;
+    record.Height = lock->height;
+    record.Pitch = lock->width * format.bytes;
+    record.Bits = lock->bytes.data();
+    return lock;
+  }
 };
 
 class CGvNullVideoDriverExt final : public IGvVideoDriverExt {

@@ -1,6 +1,7 @@
 #include "build_command.h"
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "effects/runtime/effect_manager.h"
 #include "engine/device.h"
 #include "platform/process.h"
+#include "renderer/texture_manager.h"
 
 namespace gv::fx {
 namespace {
@@ -93,12 +95,15 @@ int buildEffect(const char* path, const CGvMacro* macros) {
   int status = kBuilt;
   {
     CGvGPUProgrammingServices services(device);
+    // Textures load as the engine loads them: named, cube and volume textures included.
+    const std::unique_ptr<IGvVideoDriverExt> driverExt = createVideoDriverExt(device->getVideoDriver());
+    CGvTextureManager textures(device, driverExt.get());
     CGvEffectMaterialLayers layers;
     SGvEffectBindSources sources;
     sources.Device = device;
     sources.MaterialLayers = &layers;
     CGvEffectTechLookup* lookup = new CGvEffectTechLookup;
-    CGvEffectManager manager(device, &services, lookup, createBuiltInEffectBinds(sources), nullptr);
+    CGvEffectManager manager(device, &services, lookup, createBuiltInEffectBinds(sources), &textures);
     lookup->drop();
     IGvEffect* effect = manager.createEffect(path, -1, macros, nullptr);
     gvLogSetSink(previous);

@@ -7,6 +7,7 @@
 #include "effects/defs/pass_interpretation.h"
 #include "effects/runtime/effect_builder.h"
 #include "effects/runtime/technique_lookup.h"
+#include "engine/gl_textures.h"
 
 namespace gv {
 namespace {
@@ -30,7 +31,7 @@ void setLayerTexture(engine::SGvMaterialLayers* layers, irr::video::SMaterial& m
     layers->Layers[layer].Texture = texture;
     layers->Layers[layer].SRGB = sRGB;
   }
-  if (layer < static_cast<s32>(engine::kIrrlichtLayerCount)) material.TextureLayer[layer].Texture = texture;
+  if (layer < static_cast<s32>(engine::kIrrlichtLayerCount)) material.TextureLayer[layer].Texture = engine::irrlichtSlotTexture(texture);
 }
 
 void grabTextures(std::vector<SGvFxParameter>& values) {
@@ -392,8 +393,11 @@ void gvInstallEffectMaterialLayers() { engine::setMaterialLayersLookup(gvMateria
 irr::video::ITexture* CGvEffectMaterialLayers::getLayerTexture(const irr::video::SMaterial& material,
                                                                const SGvMaterialExtension* extension,
                                                                irr::u32 layer) const {
-  if (layer < engine::kIrrlichtLayerCount) return material.TextureLayer[layer].Texture;
   if (layer >= engine::kMaterialLayerCount) return nullptr;
+  // Irrlicht's slots hold its own textures; the engine's cube and volume textures live only in
+  // the layers.
+  if (layer < engine::kIrrlichtLayerCount && material.TextureLayer[layer].Texture)
+    return material.TextureLayer[layer].Texture;
   const engine::SGvMaterialLayers* layers = gvMaterialLayersOf(material);
   if (!layers && extension && extension->Effect)
     layers = extension->Effect->getPassLayers(extension->Technique, extension->Pass);

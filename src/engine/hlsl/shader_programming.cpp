@@ -199,7 +199,10 @@ class ShaderMaterial final : public IMaterialRenderer, public IMaterialRendererS
     reapplySeparateAlphaBlend();
     return host_->OnRender(services, vertexType);
   }
-  void OnUnsetMaterial() override { host_->OnUnsetMaterial(); }
+  void OnUnsetMaterial() override {
+    releaseIrrlichtUnits();
+    host_->OnUnsetMaterial();
+  }
   bool isTransparent() const override { return host_->isTransparent(); }
   s32 getRenderCapability() const override { return host_->getRenderCapability(); }
 
