@@ -5,6 +5,7 @@
 #include "entities/camera.h"
 #include "entities/camera_effects.h"
 #include "entities/effects.h"
+#include "entities/lights.h"
 #include "entities/music.h"
 
 void gvRegisterEntityTables() {
@@ -13,5 +14,6 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createEffectTable, gv::destroyEffectTable, ""});
   gvRegisterEngineTables({gv::createCameraEffectTable, gv::destroyCameraEffectTable, ""});
   gvRegisterEngineTables({gv::createCameraState, gv::destroyCameraState, ""});
+  gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
 }

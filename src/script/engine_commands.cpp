@@ -2,15 +2,18 @@
 // nothing or are not implemented.
 #include "context/engine.h"
 #include "entities/camera.h"
+#include "entities/lights.h"
 #include "script/command.h"
 
 namespace gv::script {
 namespace {
 
-// The scene every Setup starts with: the camera five units back and the default colours.
-// Light 0 joins it with the light commands.
+// The scene every Setup starts with: the camera five units back, light 0 shining along +Z
+// (away from the camera, onto what it looks at) and the default colours.
 void buildDefaultScene() {
   positionCamera(0, 0, -5);
+  makeLight(0);
+  setDirectionalLight(0, 0, 0, 0);
   setAmbientColour(0x050505);
   setBackdropColour(0x001122);
 }
