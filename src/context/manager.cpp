@@ -37,12 +37,14 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
   blendFactor_ = std::make_unique<DriverBlendFactor>(driverExt_.get());
   sources.BlendFactor = blendFactor_.get();
   textures_ = std::make_unique<gv::CGvTextureManager>(device, driverExt_.get());
+  textures_->setRenderServices(renderServices_.get());
   effects_ = std::make_unique<gv::CGvEffectManager>(device, gpu_.get(), techniqueLookup_,
                                                     gv::createBuiltInEffectBinds(sources), textures_.get());
   resources_ = std::make_unique<gv::CGvResourceManager>(device, effects_.get(), renderServices_.get());
 }
 
 CGvManager::~CGvManager() {
+  textures_->setRenderServices(nullptr);
   renderServices_.reset();
   resources_.reset();
   effects_.reset();

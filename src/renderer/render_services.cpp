@@ -104,6 +104,7 @@ CGvRenderServices::CGvRenderServices(irr::IrrlichtDevice* device, IGvVideoDriver
 CGvRenderServices::~CGvRenderServices() {
   setEffectCubeMapToLatLong(nullptr);
   setReflectionMapFilterEffects(nullptr, nullptr, nullptr);
+  for (ITexture* target : scratch_) driver_->removeTexture(target);
   cubeCamera_->remove();
   cubeCamera_->drop();
   techniqueLookup_->drop();
@@ -304,9 +305,7 @@ bool CGvRenderServices::renderReflectionMapFiltered(ITexture* destination, IText
 }
 
 bool CGvRenderServices::renderFilteredLevel(const SFilterDraw& draw, ITexture* destination, SGvLockRecord& level) {
-  driver_->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, false);
-  ITexture* target = driver_->addRenderTargetTexture({level.Width, level.Height}, "rt", destination->getColorFormat());
-  driver_->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, true);
+  ITexture* target = scratchTarget({level.Width, level.Height}, destination->getColorFormat());
   if (!target) {
     gvLog(GVLOG_ERROR, "CGvRenderServices::%s Failed to alloc render target", draw.Operation);
     return false;
@@ -333,8 +332,21 @@ bool CGvRenderServices::renderFilteredLevel(const SFilterDraw& draw, ITexture* d
       copyRows(rendered, level, level.Pitch, level.Height);
     }
   }
-  driver_->removeTexture(target);
   return ok;
+}
+
+// Irrlicht's OpenGL driver keeps pointers to textures it has bound; a target removed and
+// another made at once can land at the same address and be taken for the old one, and the
+// draw then misses it. Scratch targets therefore stay for the run, one per size and format.
+ITexture* CGvRenderServices::scratchTarget(irr::core::dimension2du size, irr::video::ECOLOR_FORMAT format) {
+  for (ITexture* target : scratch_)
+    if (target->getSize() == size && target->getColorFormat() == format) return target;
+  const bool mipMaps = driver_->getTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS);
+  driver_->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, false);
+  ITexture* target = driver_->addRenderTargetTexture(size, "rt", format);
+  driver_->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, mipMaps);
+  if (target) scratch_.push_back(target);
+  return target;
 }
 
 bool CGvRenderServices::renderReflectionMapFilteredLatLong(ITexture* destination, ITexture* source, bool bracket) {

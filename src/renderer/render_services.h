@@ -144,6 +144,7 @@ class CGvRenderServices final : public IGvRenderServices, public IGvLightListSou
     bool Bracket;
   };
   bool enableSeparateAlphaBlend(s32 mode);
+  irr::video::ITexture* scratchTarget(irr::core::dimension2du size, irr::video::ECOLOR_FORMAT format);
   bool copyFaceFromTarget(irr::video::ITexture* cube, u32 face, irr::video::ITexture* target);
   bool lightOf(irr::scene::ISceneNode* node, irr::video::SLight& light) const;
   bool drawQuadLayers(IGvEffect* effect, s32 technique, s32 pass, engine::SGvMaterialLayers& layers,
@@ -163,6 +164,7 @@ class CGvRenderServices final : public IGvRenderServices, public IGvLightListSou
   std::vector<SGvNodeExtSavedEffect> savedEffects_;
   std::vector<irr::video::E_MATERIAL_TYPE> savedTypes_;
   irr::scene::ICameraSceneNode* cubeCamera_ = nullptr;
+  std::vector<irr::video::ITexture*> scratch_;  // filter targets, the driver's
   IGvEffect* cubeToLatLong_ = nullptr;
   IGvEffect* filterLatLong_ = nullptr;
   IGvEffect* filterCube_ = nullptr;

@@ -240,5 +240,38 @@ TEST(RenderServicesPixels, SeamlessFilteringFillsEveryMipSize) {
   source->drop();
 }
 
+// The texture manager's filtered copy of a cube with a mip chain: a cube of the same edge whose
+// every level is filtered from the source's level of the same size.
+TEST(RenderServicesPixels, FilteredCubeHasEveryLevel) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(16, 16, whyNot)) GTEST_SKIP() << whyNot;
+  f.textures->setRenderServices(f.services.get());
+  CGvResourceManager resources(f.device, f.effects.get(), f.services.get());
+  ASSERT_TRUE(resources.initEffectReflectionMapFilter(GAVO_SHADER_DIR "/ReflectionMapFilter.hlsl"));
+  irr::video::IImage* faces[6];
+  for (int i = 0; i < 6; ++i) {
+    faces[i] = f.driver->createImage(irr::video::ECF_A8R8G8B8, {64, 64});
+    faces[i]->fill(i == 0 ? SColor(255, 255, 0, 0) : SColor(255, 0, 0, 255));
+  }
+  irr::video::ITexture* source = engine::CGvGLTexture::createCube("sky_cube", faces, true);
+  for (irr::video::IImage* image : faces) image->drop();
+  ASSERT_NE(source, nullptr);
+  irr::video::ITexture* filtered = f.textures->createFilteredTexture(source, "sky_cube_filtered");
+  ASSERT_NE(filtered, nullptr);
+  ASSERT_EQ(f.ext->getMipLevelCount(filtered), 7u);
+  for (u32 mip = 0, edge = 64; mip < 7; ++mip, edge /= 2) {
+    SGvLockRecord record;
+    SGvTextureLock* lock = f.ext->lockTextureCube(filtered, EGV_LOCK_READ_ONLY, mip, 0, record);
+    ASSERT_NE(lock, nullptr);
+    EXPECT_EQ(record.Width, edge);
+    const u32 middle = *reinterpret_cast<const u32*>(static_cast<const char*>(record.Bits) +
+                                                     (record.Height / 2) * record.Pitch + (record.Width / 2) * 4);
+    EXPECT_GT(SColor(middle).getRed(), 200) << "mip " << mip << " " << std::hex << middle;
+    f.ext->unlock(lock);
+  }
+  source->drop();
+}
+
 }  // namespace
 }  // namespace gv
