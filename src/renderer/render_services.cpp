@@ -257,9 +257,8 @@ bool CGvRenderServices::renderCubeMap(ITexture* cubeTexture, ITexture* faceTextu
   return ok;
 }
 
-// The face texture is GL-oriented (its first row is the bottom of the picture) the same way
-// a cube face's first row is where the face's t coordinate is 0: rows copy straight across,
-// and the camera's up vector per face gives the picture GL's face orientation.
+// A rendered target holds its picture bottom row first, while a cube face's first row is the
+// top of what the face sees (with the up vectors of the face table): rows copy in reverse.
 bool CGvRenderServices::copyFaceFromTarget(ITexture* cube, u32 face, ITexture* target) {
   SGvLockRecord to, from;
   ScopedLock dst(driverExt_, driverExt_->lockTextureCube(cube, EGV_LOCK_READ_WRITE, 0, face, to));
@@ -271,7 +270,9 @@ bool CGvRenderServices::copyFaceFromTarget(ITexture* cube, u32 face, ITexture* t
           from.Width, from.Height, to.Width, to.Height);
     return false;
   }
-  copyRows(from, to, to.Pitch, to.Height);
+  for (u32 row = 0; row < to.Height; ++row)
+    std::memcpy(static_cast<char*>(to.Bits) + row * to.Pitch,
+                static_cast<const char*>(from.Bits) + (from.Height - 1 - row) * from.Pitch, to.Pitch);
   return true;
 }
 

@@ -240,6 +240,88 @@ TEST(RenderServicesPixels, SeamlessFilteringFillsEveryMipSize) {
   source->drop();
 }
 
+// The cell n of a 3x2 view looks along face n's axis (+X, -X, +Y, -Y, +Z, -Z).
+const char* const kAxes =
+    "/*\n[GAVO_BEGIN]\n[GAVO_END]\n*/\n"
+    "samplerCUBE Sky : register(s0);\n"
+    "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+    "VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+    "  VsOut o; o.position = position; o.uv = uv; return o;\n"
+    "}\n"
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {\n"
+    "  float face = floor(uv.y * 2) * 3 + floor(uv.x * 3);\n"
+    "  float3 axis = face < 0.5 ? float3(1, 0, 0) : face < 1.5 ? float3(-1, 0, 0)\n"
+    "              : face < 2.5 ? float3(0, 1, 0) : face < 3.5 ? float3(0, -1, 0)\n"
+    "              : face < 4.5 ? float3(0, 0, 1) : float3(0, 0, -1);\n"
+    "  return texCUBE(Sky, axis);\n"
+    "}\n";
+
+// Six unlit boxes, one on each axis around the origin, each in its own colour: the cube
+// rendered from the origin shows each box on the face that looks at it.
+TEST(RenderServicesPixels, CubeMapFacesLookAlongTheirAxes) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(48, 32, whyNot)) GTEST_SKIP() << whyNot;
+  const SColor colours[6] = {SColor(255, 255, 0, 0),   SColor(255, 0, 255, 0),   SColor(255, 0, 0, 255),
+                             SColor(255, 255, 255, 0), SColor(255, 255, 0, 255), SColor(255, 0, 255, 255)};
+  const irr::core::vector3df axes[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  irr::scene::ISceneManager* smgr = f.device->getSceneManager();
+  f.driver->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, false);
+  for (int i = 0; i < 6; ++i) {
+    irr::video::IImage* image = f.driver->createImage(irr::video::ECF_A8R8G8B8, {1, 1});
+    image->fill(colours[i]);
+    irr::video::ITexture* texture = f.driver->addTexture(("colour" + std::to_string(i)).c_str(), image);
+    image->drop();
+    irr::scene::ISceneNode* box = smgr->addCubeSceneNode(4.f, nullptr, -1, axes[i] * 10.f);
+    box->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+    box->setMaterialTexture(0, texture);
+  }
+  // Two markers beside the +X box: white above it, grey towards +Z. In the +X face's texel
+  // layout up is towards the first row and +Z towards the first column.
+  const std::pair<irr::core::vector3df, SColor> markers[2] = {{{10, 5, 0}, SColor(255, 255, 255, 255)},
+                                                              {{10, 0, 5}, SColor(255, 128, 128, 128)}};
+  for (const auto& [where, colour] : markers) {
+    irr::video::IImage* image = f.driver->createImage(irr::video::ECF_A8R8G8B8, {1, 1});
+    image->fill(colour);
+    irr::video::ITexture* texture = f.driver->addTexture(("marker" + std::to_string(colour.color)).c_str(), image);
+    image->drop();
+    irr::scene::ISceneNode* box = smgr->addCubeSceneNode(2.f, nullptr, -1, where);
+    box->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+    box->setMaterialTexture(0, texture);
+  }
+  irr::scene::ICameraSceneNode* viewer = smgr->addCameraSceneNode(nullptr, {0, 0, -50}, {0, 0, 0});
+  irr::video::ITexture* face = f.driver->addRenderTargetTexture({32, 32}, "face");
+  irr::video::ITexture* cube =
+      engine::CGvGLTexture::createEmpty("cube", EGVTT_CUBE, {32, 32}, irr::video::ECF_A8R8G8B8, false);
+  ASSERT_NE(cube, nullptr);
+  CGvRendererSimple renderer(f.driver, smgr, nullptr);
+
+  ASSERT_TRUE(f.services->renderCubeMap(cube, face, {0, 0, 0}, &renderer));
+  EXPECT_EQ(smgr->getActiveCamera(), viewer) << "the viewer's camera is active again";
+  SGvLockRecord plusX;
+  SGvTextureLock* lock = f.ext->lockTextureCube(cube, EGV_LOCK_READ_ONLY, 0, 0, plusX);
+  ASSERT_NE(lock, nullptr);
+  const auto texel = [&](u32 column, u32 row) {
+    return *reinterpret_cast<const u32*>(static_cast<const char*>(plusX.Bits) + row * plusX.Pitch + column * 4);
+  };
+  EXPECT_EQ(texel(16, 8) | 0xff000000u, markers[0].second.color) << "up is towards the first row ";
+  EXPECT_EQ(texel(8, 16) | 0xff000000u, markers[1].second.color) << "+Z is towards the first column";
+  f.ext->unlock(lock);
+
+  test::TempDir dir;
+  IGvEffect* axesEffect = f.effects->createEffect(dir.write("axes.fx", kAxes).c_str(), -1, nullptr, nullptr);
+  ASSERT_NE(axesEffect, nullptr) << f.effects->getLastError().c_str();
+  irr::video::IImage* shot = f.frame([&] { EXPECT_TRUE(f.services->drawQuad(axesEffect, 0, 0, cube)); });
+  ASSERT_NE(shot, nullptr);
+  f.driver->writeImageToFile(shot, picture("cube_map_axes.png").c_str());
+  for (int i = 0; i < 6; ++i)
+    EXPECT_EQ(shot->getPixel(8 + 16 * (i % 3), 8 + 16 * (i / 3)).color | 0xff000000u, colours[i].color)
+        << "face " << i;
+  shot->drop();
+  axesEffect->drop();
+  cube->drop();
+}
+
 // The texture manager's filtered copy of a cube with a mip chain: a cube of the same edge whose
 // every level is filtered from the source's level of the same size.
 TEST(RenderServicesPixels, FilteredCubeHasEveryLevel) {
