@@ -240,6 +240,33 @@ TEST(RenderServicesPixels, SeamlessFilteringFillsEveryMipSize) {
   source->drop();
 }
 
+// Visible nodes depth first; invisible subtrees, lights and cameras (and what hangs below
+// them) are left out; shadow casters are those whose extension says so.
+TEST(RenderServicesPixels, GatheringWalksVisibleObjects) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(16, 16, whyNot)) GTEST_SKIP() << whyNot;
+  irr::scene::ISceneManager* smgr = f.device->getSceneManager();
+  irr::scene::ISceneNode* a = smgr->addEmptySceneNode();
+  irr::scene::ISceneNode* a1 = smgr->addEmptySceneNode(a);
+  irr::scene::ISceneNode* hidden = smgr->addEmptySceneNode();
+  smgr->addEmptySceneNode(hidden);
+  hidden->setVisible(false);
+  irr::scene::ISceneNode* light = smgr->addLightSceneNode();
+  smgr->addEmptySceneNode(light);
+  irr::scene::ISceneNode* b = smgr->addEmptySceneNode();
+  f.scene->getNodeExt(a1)->setCastShadow(1);
+  f.scene->getNodeExt(b)->setCastShadow(0);
+
+  std::vector<irr::scene::ISceneNode*> out = {light};
+  f.services->getAllVisibleObjects(out);
+  EXPECT_EQ(out, (std::vector<irr::scene::ISceneNode*>{a, a1, b}));
+  f.services->getShadowCastersFromGraph(out);
+  EXPECT_EQ(out, (std::vector<irr::scene::ISceneNode*>{a1}));
+  f.services->getShadowCasters(out, {b, a1, a});
+  EXPECT_EQ(out, (std::vector<irr::scene::ISceneNode*>{a1}));
+}
+
 // The cell n of a 3x2 view looks along face n's axis (+X, -X, +Y, -Y, +Z, -Z).
 const char* const kAxes =
     "/*\n[GAVO_BEGIN]\n[GAVO_END]\n*/\n"
