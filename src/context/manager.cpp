@@ -21,9 +21,13 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
       renderers_(std::make_unique<gv::CGvRendererManager>(device, sceneManager_.get())),
       driverExt_(gv::createVideoDriverExt(device->getVideoDriver())),
       techniqueLookup_(new gv::CGvEffectTechLookup) {
-  // The render services' lights and the light renderer's shadow matrices join the sources
-  // with their subsystems; until then their families decline.
+  bool servicesOk = false;
+  renderServices_ = std::make_unique<gv::CGvRenderServices>(device, driverExt_.get(), techniqueLookup_,
+                                                            sceneManager_.get(), servicesOk);
+  // The light renderer's shadow matrices join the sources with their subsystem; until then
+  // that family declines.
   gv::SGvEffectBindSources sources;
+  sources.Lights = renderServices_.get();
   sources.Device = device;
   sources.SceneTime = sceneManager_.get();
   sources.NodeExtensions = sceneManager_.get();
@@ -33,12 +37,15 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
   blendFactor_ = std::make_unique<DriverBlendFactor>(driverExt_.get());
   sources.BlendFactor = blendFactor_.get();
   textures_ = std::make_unique<gv::CGvTextureManager>(device, driverExt_.get());
+  textures_->setRenderServices(renderServices_.get());
   effects_ = std::make_unique<gv::CGvEffectManager>(device, gpu_.get(), techniqueLookup_,
                                                     gv::createBuiltInEffectBinds(sources), textures_.get());
-  resources_ = std::make_unique<gv::CGvResourceManager>(device, effects_.get());
+  resources_ = std::make_unique<gv::CGvResourceManager>(device, effects_.get(), renderServices_.get());
 }
 
 CGvManager::~CGvManager() {
+  textures_->setRenderServices(nullptr);
+  renderServices_.reset();
   resources_.reset();
   effects_.reset();
   textures_.reset();

@@ -11,6 +11,7 @@
 #include "effects/runtime/resource_manager.h"
 #include "effects/shaders/gpu_programming_services.h"
 #include "engine/video_driver_ext.h"
+#include "renderer/render_services.h"
 #include "renderer/renderer_manager.h"
 #include "scenegraph/scene_manager_ext.h"
 #include "scenegraph/surface.h"
@@ -44,6 +45,7 @@ class CGvManager final : public IGvManager {
   gv::IGvResourceManager* getResourceManager() { return resources_.get(); }
   gv::IGvRendererManager* getRendererManager() { return renderers_.get(); }
   gv::IGvTextureManager* getTextureManager() { return textures_.get(); }
+  gv::IGvRenderServices* getRenderServices() { return renderServices_.get(); }
   void onDeviceReset(void* argument) override;
 
  private:
@@ -54,9 +56,11 @@ class CGvManager final : public IGvManager {
   std::unique_ptr<gv::CGvRendererManager> renderers_;
   std::unique_ptr<gv::IGvVideoDriverExt> driverExt_;
   std::unique_ptr<gv::IGvBlendFactorTarget> blendFactor_;
+  gv::CGvEffectTechLookup* techniqueLookup_;
+  // After the technique lookup; the light binds read its list of lights.
+  std::unique_ptr<gv::CGvRenderServices> renderServices_;
   // Before the effects, whose texture resolver finds named textures through it.
   std::unique_ptr<gv::CGvTextureManager> textures_;
-  gv::CGvEffectTechLookup* techniqueLookup_;
   gv::CGvEffectMaterialLayers materialLayers_;
   std::unique_ptr<gv::CGvEffectManager> effects_;
   std::unique_ptr<gv::CGvResourceManager> resources_;

@@ -10,6 +10,7 @@
 #include "core/log.h"
 #include "engine/dds_volume.h"
 #include "engine/gl_textures.h"
+#include "renderer/render_services.h"
 
 namespace gv {
 namespace {
@@ -247,8 +248,18 @@ ITexture* CGvTextureManager::getTextureFiltered(const char* name) {
 
 ITexture* CGvTextureManager::createFilteredTexture(ITexture* source, const char* name) {
   if (!source || gvTextureType(source) == EGVTT_VOLUME) return nullptr;
-  gvLog(GVLOG_ERROR, "CGvTextureManager::createFilteredTexture '%s': reflection-map filtering is not available in this build",
-        name);
+  if (!services_) {
+    gvLog(GVLOG_ERROR, "CGvTextureManager::createFilteredTexture '%s': no render services to filter with", name);
+    return nullptr;
+  }
+  const bool cube = gvTextureType(source) == EGVTT_CUBE;
+  ITexture* filtered = cube ? createTextureCubeManualMipMap(source->getSize().Width, source->getColorFormat(), name)
+                            : createTexture2dManualMipMap(source->getSize(), source->getColorFormat(), name);
+  if (!filtered) return nullptr;
+  const bool filled = cube ? services_->renderReflectionMapFilteredCube(filtered, source, true)
+                           : services_->renderReflectionMapFilteredLatLong(filtered, source, true);
+  if (filled) return filtered;
+  removeTexture(filtered);
   return nullptr;
 }
 

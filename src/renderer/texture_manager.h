@@ -64,6 +64,8 @@ bool gvVertexTextureLayout(u32 vertexCount, u32 width, bool withNormals, SGvVert
 std::vector<f32> gvMeshVertexTexels(irr::scene::IMesh* mesh, u32 width, bool withNormals,
                                     const SGvVertexTextureLayout& layout);
 
+class IGvRenderServices;
+
 class CGvTextureManager final : public IGvTextureManager {
  public:
   // driverExt: the engine manager's, used for locks. Not owned.
@@ -96,6 +98,9 @@ class CGvTextureManager final : public IGvTextureManager {
   bool clearTextureCube(irr::video::ITexture* texture) override;
   void removeTexture(irr::video::ITexture* texture) override;
 
+  // What fills filtered reflection maps; null: filtering fails. Not owned.
+  void setRenderServices(IGvRenderServices* services) { services_ = services; }
+
   // The names of the six face files of a cube name, or false when the name has no face
   // number (two characters before the extension, one of them '0').
   static bool cubeFaceFiles(const stringc& name, stringc faces[6]);
@@ -119,6 +124,7 @@ class CGvTextureManager final : public IGvTextureManager {
   irr::IrrlichtDevice* device_;
   irr::video::IVideoDriver* driver_;
   IGvVideoDriverExt* driverExt_;
+  IGvRenderServices* services_ = nullptr;
   std::map<stringc, irr::video::ITexture*> own_;  // the engine's textures by name, one reference each
   std::vector<SRenderTarget> renderTargets_;      // sorted by width, height, format
 };

@@ -15,17 +15,11 @@ bool curlNoiseUnavailable(const char* operation) {
   return false;
 }
 
-// The render services that take the resource effects do not exist yet; the effects are built
-// and held so that a broken file still fails the start.
-void renderServicesUnavailable(const char* what) {
-  gvLog(GVLOG_DEBUG, "CGvResourceManager: %s built; render services to use it are not available in this build",
-        what);
-}
-
 }  // namespace
 
-CGvResourceManager::CGvResourceManager(irr::IrrlichtDevice* device, IGvEffectManager* effects)
-    : device_(device), effects_(effects) {}
+CGvResourceManager::CGvResourceManager(irr::IrrlichtDevice* device, IGvEffectManager* effects,
+                                       IGvResourceEffectUser* user)
+    : device_(device), effects_(effects), user_(user) {}
 
 CGvResourceManager::~CGvResourceManager() {
   releaseCurlNoise();
@@ -46,7 +40,7 @@ bool CGvResourceManager::initEffectCubeMapToLatLong(const char* path) {
     return false;
   }
   replace(cubeMapToLatLong_, effect);
-  renderServicesUnavailable("the cube-map-to-latitude-longitude effect");
+  if (user_) user_->setEffectCubeMapToLatLong(effect);
   return true;
 }
 
@@ -62,7 +56,7 @@ bool CGvResourceManager::initEffectReflectionMapFilter(const char* path) {
     }
     replace(filters_[kind], effect);
   }
-  renderServicesUnavailable("the reflection-map filters");
+  if (user_) user_->setReflectionMapFilterEffects(filters_[0], filters_[1], filters_[2]);
   return true;
 }
 

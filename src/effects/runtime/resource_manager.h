@@ -5,6 +5,14 @@
 
 namespace gv {
 
+// Where the resource effects go once built: the render services, which run them.
+class IGvResourceEffectUser {
+ public:
+  virtual ~IGvResourceEffectUser() = default;
+  virtual void setEffectCubeMapToLatLong(IGvEffect* effect) = 0;
+  virtual void setReflectionMapFilterEffects(IGvEffect* latLong, IGvEffect* cube, IGvEffect* seamless) = 0;
+};
+
 class IGvResourceManager {
  public:
   virtual ~IGvResourceManager() = default;
@@ -20,7 +28,8 @@ class IGvResourceManager {
 
 class CGvResourceManager final : public IGvResourceManager {
  public:
-  CGvResourceManager(irr::IrrlichtDevice* device, IGvEffectManager* effects);
+  // user: takes the resource effects as they are built; may be null. Not owned.
+  CGvResourceManager(irr::IrrlichtDevice* device, IGvEffectManager* effects, IGvResourceEffectUser* user = nullptr);
   ~CGvResourceManager() override;
   CGvResourceManager(const CGvResourceManager&) = delete;
   CGvResourceManager& operator=(const CGvResourceManager&) = delete;
@@ -40,6 +49,7 @@ class CGvResourceManager final : public IGvResourceManager {
  private:
   irr::IrrlichtDevice* device_;
   IGvEffectManager* effects_;
+  IGvResourceEffectUser* user_;
   IGvEffect* cubeMapToLatLong_ = nullptr;
   IGvEffect* filters_[3] = {};
 };
