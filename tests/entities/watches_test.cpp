@@ -67,7 +67,9 @@ class WatchTest : public testing::Test {
     gvLogSetSink(nullptr);
     gvLogReset();
   }
-  // Lets the coarse file clock move past the last reset before the next write.
+  // Lets the coarse file clock move past the last reset before the next write (and past the
+  // last write before a reset): the reset time is the kernel's coarse clock, file times may
+  // be finer.
   static void afterReset() { std::this_thread::sleep_for(20ms); }
   TempDir dir;
 };
@@ -171,6 +173,7 @@ TEST_F(WatchTest, AFolderScanFindsRecentFilesTwoLevelsDownAndAtMostTen) {
   EXPECT_EQ(found, (std::vector<std::string>{dir.file("deep/a/two.hlsl"), dir.file("deep/one.hlsl"),
                                              dir.file("top.hlsl")}));
 
+  afterReset();  // the files above are older than the reset by more than a clock tick
   gv::folderWatchReset(0);
   EXPECT_FALSE(gv::folderWatchChanged(0));
   afterReset();
