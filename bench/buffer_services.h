@@ -5,7 +5,33 @@
 
 #include "engine/hlsl/constant_buffer.h"
 
+#include <string>
+
 namespace gv::bench {
+
+// The six transform semantics a vertex program of the effect benchmarks reads.
+inline const char* const kMatrixSemantics[] = {"World",          "View",          "Projection",
+                                               "WorldView",      "ViewProjection", "WorldViewProjection"};
+
+// A constant of `registers` float4 registers from `firstRegister`, one register per 16 bytes.
+inline engine::SShaderConstantDesc registerConstant(const std::string& name, irr::s32 firstRegister,
+                                                    irr::s32 registers) {
+  engine::SShaderConstantDesc desc;
+  desc.Name = name;
+  desc.RegisterIndex = firstRegister;
+  desc.RegisterCount = registers;
+  desc.Offset = static_cast<irr::u32>(firstRegister) * 16;
+  desc.Size = static_cast<irr::u32>(registers) * 16;
+  return desc;
+}
+
+// The vertex program's table: the six matrices, four registers each.
+inline engine::SShaderConstantTable matrixTable() {
+  engine::SShaderConstantTable table;
+  for (int i = 0; i < 6; ++i) table.Constants.push_back(registerConstant(kMatrixSemantics[i], i * 4, 4));
+  table.BufferSize = 6 * 64;
+  return table;
+}
 
 class BufferServices final : public irr::video::IMaterialRendererServices {
  public:

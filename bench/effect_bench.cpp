@@ -18,29 +18,17 @@ namespace {
 using namespace gv;
 
 // Six matrices (vertex program), the time, five screen sizes and twelve floats (pixel program).
-const char* const kMatrices[] = {"World", "View", "Projection", "WorldView", "ViewProjection", "WorldViewProjection"};
 const char* const kScreen[] = {"TargetSize", "PixelSize", "HalfPixelSize", "ScreenSize", "ScreenPixelSize"};
 constexpr int kPlainFloats = 12;
 
-engine::SShaderConstantDesc constant(const std::string& name, s32 firstRegister, s32 registers) {
-  engine::SShaderConstantDesc desc;
-  desc.Name = name;
-  desc.RegisterIndex = firstRegister;
-  desc.RegisterCount = registers;
-  desc.Offset = static_cast<u32>(firstRegister) * 16;
-  desc.Size = static_cast<u32>(registers) * 16;
-  return desc;
-}
-
 struct SPrograms {
-  engine::SShaderConstantTable vertex, pixel;
+  engine::SShaderConstantTable vertex = bench::matrixTable(), pixel;
   SPrograms() {
-    for (int i = 0; i < 6; ++i) vertex.Constants.push_back(constant(kMatrices[i], i * 4, 4));
-    vertex.BufferSize = 6 * 64;
     int next = 0;
-    pixel.Constants.push_back(constant("Time", next++, 1));
-    for (const char* name : kScreen) pixel.Constants.push_back(constant(name, next++, 1));
-    for (int i = 0; i < kPlainFloats; ++i) pixel.Constants.push_back(constant("F" + std::to_string(i), next++, 1));
+    pixel.Constants.push_back(bench::registerConstant("Time", next++, 1));
+    for (const char* name : kScreen) pixel.Constants.push_back(bench::registerConstant(name, next++, 1));
+    for (int i = 0; i < kPlainFloats; ++i)
+      pixel.Constants.push_back(bench::registerConstant("F" + std::to_string(i), next++, 1));
     pixel.BufferSize = static_cast<u32>(next) * 16;
   }
 };
@@ -88,7 +76,7 @@ struct SEngine {
   // An effect file declaring the 24 constants.
   std::string effectFile() const {
     std::string text = "/*\n[GAVO_BEGIN]\n";
-    for (const char* matrix : kMatrices) text += std::string("// float4x4 ") + matrix + " : " + matrix + "\n";
+    for (const char* matrix : bench::kMatrixSemantics) text += std::string("// float4x4 ") + matrix + " : " + matrix + "\n";
     text += "// float Time : Time : pixel\n";
     for (const char* size : kScreen) text += std::string("// float2 ") + size + " : " + size + " : pixel\n";
     for (int i = 0; i < kPlainFloats; ++i) text += "// float F" + std::to_string(i) + " : " + std::to_string(i) + " : pixel\n";

@@ -21,26 +21,14 @@ namespace {
 
 using namespace gv;
 
-const char* const kMatrices[] = {"World", "View", "Projection", "WorldView", "ViewProjection", "WorldViewProjection"};
 constexpr int kMatrixCount = 6;
 constexpr int kChannelConstants = 24;
 
-engine::SShaderConstantDesc constant(const std::string& name, s32 firstRegister, s32 registers) {
-  engine::SShaderConstantDesc desc;
-  desc.Name = name;
-  desc.RegisterIndex = firstRegister;
-  desc.RegisterCount = registers;
-  desc.Offset = static_cast<u32>(firstRegister) * 16;
-  desc.Size = static_cast<u32>(registers) * 16;
-  return desc;
-}
-
 struct SPrograms {
-  engine::SShaderConstantTable vertex, pixel;
+  engine::SShaderConstantTable vertex = bench::matrixTable(), pixel;
   SPrograms() {
-    for (int i = 0; i < kMatrixCount; ++i) vertex.Constants.push_back(constant(kMatrices[i], i * 4, 4));
-    vertex.BufferSize = kMatrixCount * 64;
-    for (int i = 0; i < kChannelConstants; ++i) pixel.Constants.push_back(constant("C" + std::to_string(i), i, 1));
+    for (int i = 0; i < kChannelConstants; ++i)
+      pixel.Constants.push_back(bench::registerConstant("C" + std::to_string(i), i, 1));
     pixel.BufferSize = kChannelConstants * 16;
   }
 };
@@ -53,7 +41,7 @@ const SPrograms& programs() {
 // The first 24 surface channels, the base colour as a colour.
 std::string effectText() {
   std::string text = "/*\n[GAVO_BEGIN]\n";
-  for (const char* matrix : kMatrices) text += std::string("// float4x4 ") + matrix + " : " + matrix + "\n";
+  for (const char* matrix : bench::kMatrixSemantics) text += std::string("// float4x4 ") + matrix + " : " + matrix + "\n";
   for (u32 i = 0; i < kChannelConstants; ++i)
     text += std::string("// ") + (i == 0 ? "float3" : "float") + " C" + std::to_string(i) + " : Surface_" +
             gavo::surfaceChannelName(i) + " : pixel\n";

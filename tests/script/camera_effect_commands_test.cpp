@@ -2,6 +2,7 @@
 // effect whose one pass has no programs builds there, so constants, textures and camera
 // effects are exercised on a real effect; compiling programs needs OpenGL (the pixel test).
 #include "script/command.h"
+#include "support/lua_run.h"
 #include "script/script.h"
 
 #include "context/engine.h"
@@ -58,21 +59,8 @@ class CameraEffectCommandsTest : public testing::Test {
     gvLogReset();
   }
   // "" on success, else the error message without its position.
-  std::string run(const std::string& code) {
-    if (luaL_loadstring(L, code.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK) return "";
-    std::string message = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    std::size_t position = message.find(": ");
-    return position == std::string::npos ? message : message.substr(position + 2);
-  }
-  std::string eval(const std::string& expression) {
-    std::string error = run("result = tostring(" + expression + ")");
-    if (!error.empty()) return "error: " + error;
-    lua_getglobal(L, "result");
-    std::string value = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return value;
-  }
+  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
+  std::string eval(const std::string& expression) { return gv::test::evalLua(L, expression); }
   // The current value of an effect's parameter, as floats.
   std::vector<float> floats(std::int32_t id, const char* name, unsigned count) {
     gv::IGvEffect* effect = gv::existingEffect(id);

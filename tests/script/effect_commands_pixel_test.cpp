@@ -3,6 +3,7 @@
 // SetEffectTexture, drawn on a quad over the whole view; an effect that does not compile
 // reports the compiler's position and leaves its number free.
 #include "script/command.h"
+#include "support/lua_run.h"
 #include "script/script.h"
 
 #include "context/engine.h"
@@ -52,12 +53,7 @@ class EffectCommandsOnOpenGL : public testing::Test {
     gvEngineStop();
     gvLogReset();
   }
-  std::string run(const std::string& code) {
-    if (luaL_loadstring(L, code.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK) return "";
-    std::string message = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return message;
-  }
+  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
 
   gv::test::TempDir dir;
   lua_State* L = nullptr;

@@ -1,6 +1,7 @@
 // Lights seen on screen, on the OpenGL driver under an X virtual frame buffer: a cube drawn by
 // the simple renderer with fixed-function lighting, lit by the light commands.
 #include "script/command.h"
+#include "support/lua_run.h"
 #include "script/script.h"
 
 #include "context/engine.h"
@@ -43,12 +44,7 @@ class LightCommandsOnOpenGL : public testing::Test {
     gvEngineStop();
     gvLogReset();
   }
-  std::string run(const std::string& code) {
-    if (luaL_loadstring(L, code.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK) return "";
-    std::string message = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return message;
-  }
+  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
   // A cube of side 2 at the origin, in front of Setup's camera, turned about Y by `yaw`. Each
   // face has its own normal, so a face is lit evenly or not at all.
   void addCube(float yaw) {

@@ -1,6 +1,7 @@
 // The light commands as scripts call them, on the NULL driver: the light data and extension
 // each command leaves, every failure against its argument, and light 0 of Setup's scene.
 #include "script/command.h"
+#include "support/lua_run.h"
 #include "script/script.h"
 
 #include "context/engine.h"
@@ -36,13 +37,7 @@ class LightCommandsTest : public testing::Test {
     gvLogReset();
   }
   // "" on success, else the error message without its position.
-  std::string run(const std::string& code) {
-    if (luaL_loadstring(L, code.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK) return "";
-    std::string message = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    std::size_t position = message.find(": ");
-    return position == std::string::npos ? message : message.substr(position + 2);
-  }
+  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
   irr::video::SLight& light(std::int32_t id) { return gv::findLight(id)->getLightData(); }
   const gv::SGvLightExtData& data(std::int32_t id) { return *gv::findLightData(id); }
 

@@ -1,5 +1,6 @@
 // The music commands as scripts call them, on the NULL driver and SDL's dummy audio driver.
 #include "script/script.h"
+#include "support/lua_run.h"
 
 #include "context/engine.h"
 #include "core/environment.h"
@@ -37,21 +38,8 @@ class MusicCommandsTest : public testing::Test {
     gvLogReset();
   }
   // "" on success, else the error message without its position.
-  std::string run(const std::string& code) {
-    if (luaL_loadstring(L, code.c_str()) == LUA_OK && lua_pcall(L, 0, 0, 0) == LUA_OK) return "";
-    std::string message = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    std::size_t position = message.find(": ");
-    return position == std::string::npos ? message : message.substr(position + 2);
-  }
-  std::string eval(const std::string& expression) {
-    std::string error = run("result = tostring(" + expression + ")");
-    if (!error.empty()) return "error: " + error;
-    lua_getglobal(L, "result");
-    std::string value = lua_tostring(L, -1);
-    lua_pop(L, 1);
-    return value;
-  }
+  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
+  std::string eval(const std::string& expression) { return gv::test::evalLua(L, expression); }
   lua_State* L = nullptr;
 };
 
