@@ -287,4 +287,39 @@ TEST_F(ObjectCommandsTest, ABufferPastTheSixteenBitLimitLoadsWithAWarningNamingI
   EXPECT_TRUE(warned);
 }
 
+TEST_F(ObjectCommandsTest, SceneSurfacesFillTheSurfacesBuildTheirEffectsAndStopAtAMissingSurface) {
+  ASSERT_EQ(run("gv.Setup(64, 48) gv.LoadObject('cube.obj', 1)"), "");
+  gv::SGvObjectSurfaceRecord records[2];
+  records[0].params[gv::EGVLW_BASE_COLOR].kind = gv::EGVEPK_FLOAT3;
+  records[0].params[gv::EGVLW_BASE_COLOR].value[0] = 0.25f;
+  records[0].params[gv::EGVLW_SIDEDNESS].kind = gv::EGVEPK_INTEGER;
+  records[0].params[gv::EGVLW_SIDEDNESS].integer = 1;
+  records[0].params[gv::EGVLW_BUMP].texture = "nothere.png";
+  records[0].hasEffect = true;
+  records[0].effect.file = "tint.dae";
+  gv::SGvEffectParameterValue tint;
+  tint.name = "Tint";
+  tint.kind = gv::EGVEPK_FLOAT3;
+  tint.floats[0] = 0.5f;
+  records[0].effect.parameters.push_back(tint);
+
+  EXPECT_EQ(gv::applySceneSurfaces(1, records, 1, true), 0);
+  gv::IGvSceneNodeExt* extension = gv::gvFindNodeExt(node(1));
+  auto* surface = static_cast<gv::IGvSurfaceLightwave*>(extension->getMaterialSurface(0));
+  EXPECT_FLOAT_EQ(surface->getData().Channels[gv::EGVLW_BASE_COLOR].Value[0], 0.25f);
+  EXPECT_EQ(surface->getChannelInt(gv::EGVLW_SIDEDNESS), 1);
+  EXPECT_EQ(surface->getData().Channels[gv::EGVLW_BUMP].Texture, nullptr);
+  gv::IGvEffect* effect = extension->getMaterialEffect(0);
+  ASSERT_NE(effect, nullptr);
+  float value[3] = {};
+  ASSERT_TRUE(effect->getFloats(effect->findParameterByName(nullptr, "Tint"), value, 3));
+  EXPECT_FLOAT_EQ(value[0], 0.5f);
+
+  gvLogClearLastError();
+  EXPECT_EQ(gv::applySceneSurfaces(1, records, 2, false), -1);
+  std::int32_t argument = 0;
+  EXPECT_STREQ(gvLogLastError(&argument), "Object ID 1 has no surface 1, cannot SetSurfaces");
+  EXPECT_EQ(argument, 1);
+}
+
 }  // namespace
