@@ -8,7 +8,11 @@
 #include "resources/files/files.h"
 #include "scenegraph/surface.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstdlib>
+#include <optional>
+#include <vector>
 
 namespace gv {
 namespace {
@@ -29,12 +33,72 @@ struct SGvObjectRecord {
 
 IdTable& objectTable() { return *gvEngine().tables[EGV_OBJECTS]; }
 
-bool isMorphMapFile(const std::string& path) {
+// Irrlicht's .obj reader takes face indices on trust and reads past its vertex lists for
+// indices that name no vertex read so far. This counts the lists the way it reads them (by
+// the first two characters of a line) and refuses a face index outside them, or a position
+// index of 0 (which it turns into -1).
+class ObjIndexCheck {
+ public:
+  bool line(const char* at, const char* end) {
+    if (end - at >= 2 && at[0] == 'v') {
+      if (at[1] == ' ') ++counts_[0];
+      if (at[1] == 't') ++counts_[1];
+      if (at[1] == 'n') ++counts_[2];
+      return true;
+    }
+    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    if (at == end || *at != 'f') return true;
+    while (at < end && *at != ' ' && *at != '\t') ++at;  // the line's first word
+    while (at < end) {
+      while (at < end && (*at == ' ' || *at == '\t')) ++at;
+      const char* wordEnd = at;
+      while (wordEnd < end && *wordEnd != ' ' && *wordEnd != '\t') ++wordEnd;
+      if (at < wordEnd && !element(at, wordEnd)) return false;
+      at = wordEnd;
+    }
+    return true;
+  }
+
+ private:
+  // "v", "v/t", "v//n", "v/t/n".
+  bool element(const char* at, const char* end) {
+    for (int kind = 0; kind < 3 && at <= end; ++kind) {
+      const char* partEnd = std::find(at, end, '/');
+      if (partEnd != at || kind == 0) {
+        const long long value = std::strtoll(std::string(at, partEnd).c_str(), nullptr, 10);
+        const long long count = counts_[kind];
+        if (kind == 0 && value == 0) return false;
+        if (value > count || -value > count) return false;
+      }
+      if (partEnd == end) return true;
+      at = partEnd + 1;
+    }
+    return false;  // more than three parts
+  }
+
+  long long counts_[3] = {0, 0, 0};
+};
+
+bool objIndicesInRange(const std::string& path) {
+  std::optional<std::vector<std::uint8_t>> bytes = readWholeFile(path);
+  if (!bytes) return true;  // the mesh loader reports what it cannot read
+  const char* at = reinterpret_cast<const char*>(bytes->data());
+  const char* end = at + bytes->size();
+  ObjIndexCheck check;
+  while (at < end) {
+    const char* lineEnd = std::find_if(at, end, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+    if (!check.line(at, lineEnd)) return false;
+    at = lineEnd + 1;
+  }
+  return true;
+}
+
+bool hasExtension(const std::string& path, const char* extension) {
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string::npos) return false;
-  std::string extension = path.substr(dot);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".gmorph";
+  std::string found = path.substr(dot);
+  for (char& c : found) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return found == extension;
 }
 
 bool hasVertices(irr::scene::IMesh* mesh) {
@@ -48,6 +112,7 @@ bool hasVertices(irr::scene::IMesh* mesh) {
 // card, the others (skinned and frame-animated) as animated mesh nodes.
 ISceneNode* addMeshNode(const std::string& path) {
   irr::scene::ISceneManager* scene = gvEngine().sceneManager;
+  if (hasExtension(path, ".obj") && !objIndicesInRange(path)) return nullptr;
   irr::scene::IAnimatedMesh* mesh = scene->getMesh(path.c_str());
   if (!mesh) return nullptr;
   if (!hasVertices(mesh->getMesh(0))) {
@@ -155,7 +220,7 @@ int loadObject(const std::string& file, std::int32_t id) {
   SGvObjectRecord* record = addRecord(id, 2);
   if (!record) return -1;
   const std::string path = absolutePath(file);
-  if (isMorphMapFile(path)) {
+  if (hasExtension(path, ".gmorph")) {
     dropRecord(id, record);
     return notAvailable("Morph objects");
   }

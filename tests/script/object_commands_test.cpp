@@ -112,6 +112,9 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
   dir.write("garbage.obj", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
   dir.write("broken.x", "xof 0303txt 0032\nMesh Broken {\n 3;\n 0.0;0.0;");
   dir.write("notes.txt", "not a mesh");
+  dir.write("past.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 87\n");  // no vertex 87
+  dir.write("zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n");  // reads as vertex 0
+  dir.write("normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n");
   const std::string path = dir.path() + "/";
   struct Case {
     const char* code;
@@ -123,6 +126,9 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
       {"gv.LoadObject('missing.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "missing.obj')"},
       {"gv.LoadObject('notes.txt', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "notes.txt')"},
       {"gv.LoadObject('garbage.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "garbage.obj')"},
+      {"gv.LoadObject('past.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "past.obj')"},
+      {"gv.LoadObject('zero.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "zero.obj')"},
+      {"gv.LoadObject('normal.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "normal.obj')"},
       {"gv.LoadObject('broken.x', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "broken.x')"},
       {"gv.LoadObject('face.gmorph', 3)",
        "bad argument #-1 to 'LoadObject' (Morph objects are not available in this build)"},
