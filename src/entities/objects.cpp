@@ -46,13 +46,13 @@ class ObjIndexCheck {
       if (at[1] == 'n') ++counts_[2];
       return true;
     }
-    while (at < end && (*at == ' ' || *at == '\t')) ++at;
+    while (at < end && blank(*at)) ++at;
     if (at == end || *at != 'f') return true;
-    while (at < end && *at != ' ' && *at != '\t') ++at;  // the line's first word
+    while (at < end && !blank(*at)) ++at;  // the line's first word
     while (at < end) {
-      while (at < end && (*at == ' ' || *at == '\t')) ++at;
+      while (at < end && blank(*at)) ++at;
       const char* wordEnd = at;
-      while (wordEnd < end && *wordEnd != ' ' && *wordEnd != '\t') ++wordEnd;
+      while (wordEnd < end && !blank(*wordEnd)) ++wordEnd;
       if (at < wordEnd && !element(at, wordEnd)) return false;
       at = wordEnd;
     }
@@ -60,6 +60,8 @@ class ObjIndexCheck {
   }
 
  private:
+  // What the reader splits words at.
+  static bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
   // "v", "v/t", "v//n", "v/t/n".
   bool element(const char* at, const char* end) {
     for (int kind = 0; kind < 3 && at <= end; ++kind) {
