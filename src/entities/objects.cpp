@@ -124,7 +124,6 @@ ISceneNode* addMeshNode(const std::string& path) {
   }
   if (mesh->getFrameCount() <= 1) {
     irr::scene::IMesh* frame = mesh->getMesh(0);
-    if (!frame) return nullptr;
     frame->setHardwareMappingHint(irr::scene::EHM_STATIC);
     return scene->addMeshSceneNode(frame, nullptr, -1);
   }

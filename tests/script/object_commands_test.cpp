@@ -114,7 +114,7 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
   dir.write("notes.txt", "not a mesh");
   dir.write("past.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 87\n");  // no vertex 87
   dir.write("zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n");  // reads as vertex 0
-  dir.write("split.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/\v/1 3/1\n");  // \\v splits words
+  dir.write("split.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/\v/1 3/1\n");  // a vertical tab splits the word
   dir.write("normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n");
   const std::string path = dir.path() + "/";
   struct Case {
