@@ -86,9 +86,11 @@ bool objIndicesInRange(const std::string& path) {
   if (!bytes) return true;  // the mesh loader reports what it cannot read
   const char* at = reinterpret_cast<const char*>(bytes->data());
   const char* end = at + bytes->size();
+  // A text file holds no NUL; where there is one, the reader and this count part ways.
+  if (std::find(at, end, '\0') != end) return false;
   ObjIndexCheck check;
   while (at < end) {
-    const char* lineEnd = std::find_if(at, end, [](char c) { return c == '\n' || c == '\r' || c == '\0'; });
+    const char* lineEnd = std::find_if(at, end, [](char c) { return c == '\n' || c == '\r'; });
     if (!check.line(at, lineEnd)) return false;
     at = lineEnd + 1;
   }
