@@ -49,14 +49,16 @@ class ObjIndexCheck {
     while (at < end && blank(*at)) ++at;
     if (at == end || *at != 'f') return true;
     while (at < end && !blank(*at)) ++at;  // the line's first word
+    int corners = 0;
     while (at < end) {
       while (at < end && blank(*at)) ++at;
       const char* wordEnd = at;
       while (wordEnd < end && !blank(*wordEnd)) ++wordEnd;
       if (at < wordEnd && !element(at, wordEnd)) return false;
+      if (at < wordEnd) ++corners;
       at = wordEnd;
     }
-    return true;
+    return corners > 0;  // the reader's triangle loop runs away on a face without corners
   }
 
  private:
@@ -67,7 +69,12 @@ class ObjIndexCheck {
     for (int kind = 0; kind < 3 && at <= end; ++kind) {
       const char* partEnd = std::find(at, end, '/');
       if (partEnd != at || kind == 0) {
-        const long long value = std::strtoll(std::string(at, partEnd).c_str(), nullptr, 10);
+        // The reader keeps only the digits and minus signs of a number, in 15 characters.
+        std::string number;
+        for (const char* c = at; c < partEnd; ++c)
+          if (std::isdigit(static_cast<unsigned char>(*c)) || *c == '-') number += *c;
+        if (number.size() > kMaxIndexCharacters) return false;
+        const long long value = std::strtoll(number.c_str(), nullptr, 10);
         const long long count = counts_[kind];
         if (kind == 0 && value == 0) return false;
         if (value > count || -value > count) return false;
@@ -78,6 +85,7 @@ class ObjIndexCheck {
     return false;  // more than three parts
   }
 
+  static constexpr std::size_t kMaxIndexCharacters = 15;
   long long counts_[3] = {0, 0, 0};
 };
 

@@ -115,6 +115,8 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
   dir.write("past.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 87\n");  // no vertex 87
   dir.write("zero.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 x\n");  // reads as vertex 0
   dir.write("split.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/\v/1 3/1\n");  // a vertical tab splits the word
+  dir.write("empty.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf \n");
+  dir.write("long.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 00000000000000000003\n");
   dir.write("normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n");
   const std::string path = dir.path() + "/";
   struct Case {
@@ -130,6 +132,8 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
       {"gv.LoadObject('past.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "past.obj')"},
       {"gv.LoadObject('zero.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "zero.obj')"},
       {"gv.LoadObject('split.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "split.obj')"},
+      {"gv.LoadObject('empty.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "empty.obj')"},
+      {"gv.LoadObject('long.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "long.obj')"},
       {"gv.LoadObject('normal.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "normal.obj')"},
       {"gv.LoadObject('broken.x', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "broken.x')"},
       {"gv.LoadObject('face.gmorph', 3)",
