@@ -12,6 +12,8 @@
 #include <cctype>
 #include <cstdlib>
 #include <optional>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 namespace gv {
@@ -39,7 +41,10 @@ IdTable& objectTable() { return *gvEngine().tables[EGV_OBJECTS]; }
 // index of 0 (which it turns into -1).
 class ObjIndexCheck {
  public:
+  explicit ObjIndexCheck(std::string folder) : folder_(std::move(folder)) {}
+
   bool line(const char* at, const char* end) {
+    if (at < end && at[0] == 'm') return materialLibrary(at, end);
     if (end - at >= 2 && at[0] == 'v') {
       if (at[1] == ' ') ++counts_[0];
       if (at[1] == 't') ++counts_[1];
@@ -62,6 +67,25 @@ class ObjIndexCheck {
   }
 
  private:
+  // The reader opens the word after any line starting with 'm' as a material file, and tries
+  // to read a folder so named whole (an allocation of 2^63 bytes): only "mtllib NAME" on one
+  // line, naming a file or nothing, passes.
+  bool materialLibrary(const char* at, const char* end) const {
+    const char* first = at;
+    while (at < end && !blank(*at)) ++at;
+    if (std::string(first, at) != "mtllib") return false;
+    while (at < end && blank(*at)) ++at;
+    const char* name = at;
+    while (at < end && !blank(*at)) ++at;
+    if (name == at) return false;
+    const std::string file(name, at);
+    return notAFolder(file) && notAFolder(folder_ + file);
+  }
+  static bool notAFolder(const std::string& path) {
+    struct stat info {};
+    return stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
+  }
+
   // What the reader splits words at.
   static bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
   // "v", "v/t", "v//n", "v/t/n".
@@ -86,6 +110,7 @@ class ObjIndexCheck {
   }
 
   static constexpr std::size_t kMaxIndexCharacters = 15;
+  std::string folder_;
   long long counts_[3] = {0, 0, 0};
 };
 
@@ -96,7 +121,7 @@ bool objIndicesInRange(const std::string& path) {
   const char* end = at + bytes->size();
   // A text file holds no NUL; where there is one, the reader and this count part ways.
   if (std::find(at, end, '\0') != end) return false;
-  ObjIndexCheck check;
+  ObjIndexCheck check(path.substr(0, path.find_last_of('/') + 1));
   while (at < end) {
     const char* lineEnd = std::find_if(at, end, [](char c) { return c == '\n' || c == '\r'; });
     if (!check.line(at, lineEnd)) return false;

@@ -117,6 +117,7 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
   dir.write("split.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/\v/1 3/1\n");  // a vertical tab splits the word
   dir.write("empty.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf \n");
   dir.write("long.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 00000000000000000003\n");
+  dir.write("folder.obj", "mtllib .\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   dir.write("normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n");
   const std::string path = dir.path() + "/";
   struct Case {
@@ -134,6 +135,7 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
       {"gv.LoadObject('split.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "split.obj')"},
       {"gv.LoadObject('empty.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "empty.obj')"},
       {"gv.LoadObject('long.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "long.obj')"},
+      {"gv.LoadObject('folder.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "folder.obj')"},
       {"gv.LoadObject('normal.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "normal.obj')"},
       {"gv.LoadObject('broken.x', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "broken.x')"},
       {"gv.LoadObject('face.gmorph', 3)",
