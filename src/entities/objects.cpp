@@ -44,7 +44,9 @@ class ObjIndexCheck {
   explicit ObjIndexCheck(std::string folder) : folder_(std::move(folder)) {}
 
   bool line(const char* at, const char* end) {
-    if (at < end && at[0] == 'm') return materialLibrary(at, end);
+    const char* word = at;
+    while (word < end && blank(*word)) ++word;
+    if (word < end && *word == 'm') return materialLibrary(word, end);
     if (end - at >= 2 && at[0] == 'v') {
       if (at[1] == ' ') ++counts_[0];
       if (at[1] == 't') ++counts_[1];

@@ -117,7 +117,7 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
   dir.write("split.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nf 1/1 2/\v/1 3/1\n");  // a vertical tab splits the word
   dir.write("empty.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf \n");
   dir.write("long.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 00000000000000000003\n");
-  dir.write("folder.obj", "mtllib .\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  dir.write("folder.obj", " mtllib .\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   dir.write("normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n");
   const std::string path = dir.path() + "/";
   struct Case {
