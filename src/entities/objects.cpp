@@ -81,7 +81,9 @@ class ObjIndexCheck {
     while (at < end && !blank(*at)) ++at;
     if (name == at) return false;
     const std::string file(name, at);
-    return notAFolder(file) && notAFolder(folder_ + file);
+    // Where the name is not found, the reader tries its last part (empty: the current folder).
+    const std::string last = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
+    return !last.empty() && notAFolder(file) && notAFolder(folder_ + file) && notAFolder(last) && notAFolder(folder_ + last);
   }
   static bool notAFolder(const std::string& path) {
     struct stat info {};
