@@ -20,6 +20,7 @@ targets=(
   "fuzz_gmorph fuzz/scene/gmorph_corpus -"
   "fuzz_hdr fuzz/resources/hdr_corpus -"
   "fuzz_dds_volume fuzz/engine/corpus -"
+  "fuzz_object_mesh fuzz/objects/corpus -"
 )
 
 if ! command -v clang++ >/dev/null 2>&1; then

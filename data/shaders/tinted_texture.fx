@@ -1,5 +1,6 @@
 // A textured surface tinted by a colour that pulses with the scene time. The technique
-// "glow" draws the same surface into the glow buffer, brightened.
+// "glow" draws the same surface into the glow buffer, brightened. Matrices declared in an
+// effect file arrive transposed: multiply them from the left, mul(Matrix, vector).
 /*
 [GAVO_BEGIN]
 //title Tinted texture
@@ -35,7 +36,7 @@ struct VS_OUTPUT {
 
 VS_OUTPUT vs_main(float4 position : POSITION, float2 texCoord : TEXCOORD0) {
   VS_OUTPUT output;
-  output.Position = mul(position, WorldViewProj);
+  output.Position = mul(WorldViewProj, position);
   output.TexCoord = texCoord;
   return output;
 }

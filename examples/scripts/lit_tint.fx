@@ -32,10 +32,10 @@ struct VS_OUTPUT {
 
 VS_OUTPUT vs_main(float4 position : POSITION, float3 normal : NORMAL, float2 texCoord : TEXCOORD0) {
   VS_OUTPUT output;
-  output.Position = mul(position, WorldViewProj);
+  output.Position = mul(WorldViewProj, position);
   output.TexCoord = texCoord;
-  output.Normal = mul(normal, (float3x3)World);
-  output.WorldPosition = mul(position, World).xyz;
+  output.Normal = mul((float3x3)World, normal);
+  output.WorldPosition = mul(World, position).xyz;
   return output;
 }
 

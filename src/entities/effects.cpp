@@ -211,11 +211,6 @@ int setEffectTextureImage(std::int32_t id, const char* name, std::int32_t image)
   return textureSet(effect, parameter, texture, name);
 }
 
-int loadEffectForObjectSurface(const std::string&, std::int32_t, std::int32_t, std::int32_t) {
-  gvLogErrorId(-1, "Effects for object surfaces are not available in this build: there are no objects yet");
-  return -1;
-}
-
 int loadEffectForFxEmitter(const std::string&, std::int32_t, std::int32_t) {
   gvLogErrorId(-1, "Effects for FX emitters are not available in this build: there are no emitters yet");
   return -1;

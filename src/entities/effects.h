@@ -53,9 +53,9 @@ int setEffectTexture(std::int32_t id, const char* name, const char* file);
 // parameter ("Image %d does not exist", argument 3).
 int setEffectTextureImage(std::int32_t id, const char* name, std::int32_t image);
 
-// Effects built for an object's surface or an emitter need objects and emitters, which this
-// build does not have: both record that they are not available (argument -1) and return -1.
-int loadEffectForObjectSurface(const std::string& file, std::int32_t id, std::int32_t object, std::int32_t surface);
+// Effects built for an emitter need emitters, which this build does not have: it records that
+// they are not available (argument -1) and returns -1. (Effects for an object's surface are
+// built by loadEffectForObjectSurface in entities/objects.h.)
 int loadEffectForFxEmitter(const std::string& file, std::int32_t id, std::int32_t emitter);
 
 // Splits "NAME=VALUE OTHER ..." at spaces (at most 1024 tokens) and each token at '=' into a

@@ -52,5 +52,6 @@ extern const luaL_Reg kLightCommands[];
 extern const luaL_Reg kMusicCommands[];
 extern const luaL_Reg kCameraCommands[];
 extern const luaL_Reg kEffectCommands[];
+extern const luaL_Reg kObjectCommands[];
 
 }  // namespace gv::script

@@ -18,7 +18,7 @@ namespace {
 const luaL_Reg* const kFamilies[] = {
     gv::script::kEngineCommands, gv::script::kInputCommands, gv::script::kWindowCommands,
     gv::script::kFileCommands,   gv::script::kLightCommands,  gv::script::kMusicCommands,
-    gv::script::kCameraCommands, gv::script::kEffectCommands,
+    gv::script::kCameraCommands, gv::script::kEffectCommands, gv::script::kObjectCommands,
 };
 constexpr int kLibrarySize = 256;
 

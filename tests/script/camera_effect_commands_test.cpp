@@ -126,7 +126,7 @@ TEST_F(CameraEffectCommandsTest, EffectCommandsReportEachFailureAgainstItsArgume
       {"gv.SetEffectTextureImage(9, 'Map', 0)",
        "bad argument #1 to 'SetEffectTextureImage' (Effect ID 9 does not exist. invalid ID 1000 greater or equals than 1000)"},
       {"gv.LoadEffectForObjectSurface('params.dae', 3, 0, 0)",
-       "bad argument #-1 to 'LoadEffectForObjectSurface' (Effects for object surfaces are not available in this build: there are no objects yet)"},
+       "bad argument #3 to 'LoadEffectForObjectSurface' (Object ID 0 does not exist. invalid ID 1000 greater or equals than 1000)"},
       {"gv.LoadEffectForFxEmitter('params.dae', 3, 0)",
        "bad argument #-1 to 'LoadEffectForFxEmitter' (Effects for FX emitters are not available in this build: there are no emitters yet)"},
       {"gv.SetCameraEffectParameters(1)", "bad argument #-1 to 'SetCameraEffectParameters' (the function is not implemented)"},

@@ -88,7 +88,7 @@ TEST_F(ScriptTest, TheLibraryIsAGlobalAndAModule) {
   EXPECT_EQ(eval("type(gv.Sync)"), "function");
   EXPECT_EQ(eval("package.path:find('\\\\') == nil and package.path:sub(-7)"), "./?.lua");
   // Families that are not in this build are simply absent.
-  EXPECT_EQ(run("gv.LoadObject('ship.x', 1)"), "attempt to call field 'LoadObject' (a nil value)");
+  EXPECT_EQ(run("gv.LoadScene('ship.gf', 1)"), "attempt to call field 'LoadScene' (a nil value)");
 }
 
 TEST_F(ScriptTest, CommandsNeedSetupFirstUnderTheNameTheyWereCalledBy) {
