@@ -127,7 +127,8 @@ bool objIndicesInRange(const std::string& path) {
   if (std::find(at, end, '\0') != end) return false;
   ObjIndexCheck check(path.substr(0, path.find_last_of('/') + 1));
   while (at < end) {
-    const char* lineEnd = std::find_if(at, end, [](char c) { return c == '\n' || c == '\r'; });
+    // Lines end at '\n' alone, as the reader reads them: a '\r' inside a line starts nothing.
+    const char* lineEnd = std::find(at, end, '\n');
     if (!check.line(at, lineEnd)) return false;
     at = lineEnd + 1;
   }
