@@ -7,9 +7,9 @@
 // config baseMaterial : solid
 // float4x4 WorldViewProj : WorldViewProjection
 // float4x4 World : World
-// float4 LightPosition : LightPos1
-// float4 LightColour : LightDiffuse1
-// float4 Ambient : LightAmbient
+// float4 LightPosition : LightPos1 : pixel
+// float4 LightColour : LightDiffuse1 : pixel
+// float4 Ambient : LightAmbient0 : pixel
 // float4 Tint : 1, 1, 1, 1 : color pixel
 // texture ColorMap : Color : repeat trilinear srgb
 [GAVO_END]

@@ -9,6 +9,8 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -119,6 +121,36 @@ TEST_F(ScriptPixelTest, TheExampleScriptRunsAndEndsCleanly) {
   EXPECT_EQ(status, 0) << errors;
   EXPECT_EQ(errors, "");
   EXPECT_FALSE(gvEngineReady());
+}
+
+// The example's crate through its effect: lit by light 1 over the ambient, not black (an
+// effect whose light constants reach no program draws it black).
+TEST_F(ScriptPixelTest, TheExampleCrateIsLitThroughItsEffect) {
+  TempDir dir;
+  const std::string examples = GAVO_EXAMPLES_DIR;
+  dir.write("crate.lua",
+            "gv.Setup(320, 240)\n"
+            "gv.HideLight(0) gv.MakeLight(1) gv.SetPointLight(1, -4, 3, -4) gv.SetLightRange(1, 50)\n"
+            "gv.ColorAmbientLight(0x303030) gv.ColorBackdrop(0x102030)\n"
+            "gv.LoadEffect('" + examples + "/scripts/lit_tint.fx', 1)\n"
+            "gv.LoadObject('" + examples + "/models/crate.obj', 1)\n"
+            "gv.SetObjectSurfaceEffect(1, 0, 1)\n"
+            "gv.PositionCamera(0, 1.5, -6) gv.RotateCamera(14, 0, 0) gv.RotateObject(1, 20, 30, 0)\n"
+            "for frame = 1, 3 do gv.Sync() end\n"
+            "gv.ScreenShot('crate.bmp')\n");
+  testing::internal::CaptureStderr();
+  int status = runScript(dir.file("crate.lua"), false);
+  std::string errors = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(status, 0) << errors;
+  Image image = readBmp(dir.file("crate.bmp"));
+  ASSERT_EQ(image.width, 320);
+  std::uint32_t brightest = 0;
+  for (int y = 100; y < 140; ++y)
+    for (int x = 140; x < 180; ++x) {
+      const std::uint32_t pixel = image.pixels[static_cast<std::size_t>(y) * 320 + x];
+      brightest = std::max(brightest, ((pixel >> 16) & 0xFF) + ((pixel >> 8) & 0xFF) + (pixel & 0xFF));
+    }
+  EXPECT_GT(brightest, 300u) << "the crate's lit face";
 }
 
 }  // namespace
