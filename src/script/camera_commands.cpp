@@ -7,8 +7,6 @@
 namespace gv::script {
 namespace {
 
-f32 checkFloat(lua_State* L, int arg) { return static_cast<f32>(luaL_checknumber(L, arg)); }
-
 int SetCameraRange(lua_State* L) {
   requireSetup(L);
   const f32 nearPlane = checkFloat(L, 1);

@@ -36,6 +36,7 @@ bool optionalBoolean(lua_State* L, int arg, bool fallback) {
 }
 
 std::int32_t checkInt(lua_State* L, int arg) { return static_cast<std::int32_t>(luaL_checkinteger(L, arg)); }
+float checkFloat(lua_State* L, int arg) { return static_cast<float>(luaL_checknumber(L, arg)); }
 
 namespace {
 

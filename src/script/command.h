@@ -24,6 +24,7 @@ bool checkBoolean(lua_State* L, int arg);
 // An optional boolean: absent gives the fallback; present must be a real boolean.
 bool optionalBoolean(lua_State* L, int arg, bool fallback);
 std::int32_t checkInt(lua_State* L, int arg);
+float checkFloat(lua_State* L, int arg);
 
 // A table of numbers into a caller's buffer of `capacity` entries; returns the count.
 int readNumberArray(lua_State* L, int arg, float* entries, int capacity);

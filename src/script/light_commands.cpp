@@ -13,7 +13,6 @@ void setBackdropColour(std::uint32_t colour) { gvEngine().backdrop = irr::video:
 
 namespace {
 
-f32 checkFloat(lua_State* L, int arg) { return static_cast<f32>(luaL_checknumber(L, arg)); }
 std::uint32_t checkColour(lua_State* L, int arg) { return static_cast<std::uint32_t>(luaL_checkunsigned(L, arg)); }
 
 // Commands of the form (id): the back end does the rest.

@@ -5,8 +5,6 @@
 namespace gv::script {
 namespace {
 
-f32 checkFloat(lua_State* L, int arg) { return static_cast<f32>(luaL_checknumber(L, arg)); }
-
 int LoadObject(lua_State* L) {
   requireSetup(L);
   const char* file = luaL_checkstring(L, 1);
