@@ -50,11 +50,11 @@ int makeCameraEffect(std::int32_t id, std::int32_t effect) {
   return 0;
 }
 
-int makeCameraEffectFromFile(std::int32_t id, const std::string& file) {
+int makeCameraEffectFromFile(std::int32_t id, const std::string& file, const CGvMacro* macros) {
   deleteCameraEffect(id);
   SGvCameraEffectRecord* record = addRecord(id);
   if (!record) return -1;
-  record->effect = gvManager()->getEffectManager()->createEffect(findDataFile(file).c_str(), -1, nullptr, nullptr);
+  record->effect = gvManager()->getEffectManager()->createEffect(findDataFile(file).c_str(), -1, macros, nullptr);
   if (record->effect) return 0;
   gvLogErrorIdBox(2, "Camera Effect ID %d : Failed to compile effect %s", id, file.c_str());
   cameraEffectTable().remove(id);

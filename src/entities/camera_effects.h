@@ -28,7 +28,8 @@ int makeCameraEffect(std::int32_t id, std::int32_t effect);
 // Under `id` (replacing what was there), a new effect built from the file found among the
 // data files. -1 with "invalid Camera Effect ID %d : %s" (argument 1) or "Camera Effect ID %d :
 // Failed to compile effect %s" (argument 2, shown in a box) recorded.
-int makeCameraEffectFromFile(std::int32_t id, const std::string& file);
+// `macros`: CGvMacro pairs ending with a null Name, or null.
+int makeCameraEffectFromFile(std::int32_t id, const std::string& file, const CGvMacro* macros = nullptr);
 bool cameraEffectExists(std::int32_t id);
 // Hides it, drops its effect and frees the number; silent when nothing is there.
 int deleteCameraEffect(std::int32_t id);

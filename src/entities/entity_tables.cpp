@@ -8,6 +8,7 @@
 #include "entities/lights.h"
 #include "entities/music.h"
 #include "entities/objects.h"
+#include "entities/scenes.h"
 
 void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createMusicTable, gv::destroyMusicTable, "Failed to setup music replay"});
@@ -17,5 +18,7 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createObjectTable, gv::destroyObjectTable, ""});
   gvRegisterEngineTables({gv::createCameraState, gv::destroyCameraState, ""});
   gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
+  // Last, so that a stop frees the scenes while the entity tables they use still exist.
+  gvRegisterEngineTables({gvSceneCreateSlots, gvSceneDestroySlots, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
 }

@@ -62,3 +62,17 @@ float gvSceneFrameStart(std::int32_t scene);
 std::string gvSceneAudioFile(std::int32_t scene);  // empty: the scene names no music
 std::int32_t gvSceneAudioOffsetMs(std::int32_t scene);
 bool gvSceneAnimated(std::int32_t scene);
+
+// The engine's start and stop: a stop frees every loaded scene with its entities.
+int gvSceneCreateSlots();
+void gvSceneDestroySlots();
+
+// The description of a loaded scene (borrowed), or null for a free or invalid slot.
+struct SGvSceneDesc;
+const SGvSceneDesc* gvSceneDescription(std::int32_t scene);
+
+// The active camera of `count` for the camera channel's value: truncated, then clamped.
+std::int32_t gvSceneCameraIndex(float channelValue, std::int32_t count);
+// A point-cache time g mapped into [0, length] by the end behaviour: 1 repeats, 2 is 0
+// outside the cache, 3 oscillates, others hold the ends.
+float gvSceneMddTime(float g, float length, std::int32_t endBehavior);
