@@ -8,6 +8,7 @@
 // error.
 #include "context/engine.h"
 #include "core/log.h"
+#include "entities/camera.h"
 #include "entities/entity_tables.h"
 #include "entities/scenes.h"
 #include "scene/scene_desc.h"
@@ -86,6 +87,7 @@ int render(const Options& options) {
   setup.windowed = 1;
   setup.vsync = 0;
   if (gvEngineStart(setup) != 0) return kFailed;
+  gv::setCameraMode(0);  // the camera plays the scene's poses
   SGvSceneNumbers numbers;
   int status = gvSceneLoad(options.scene.c_str(), 0, numbers, false, "", false) == 0 ? 0 : kFailed;
   if (status == 0) {
