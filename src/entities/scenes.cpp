@@ -50,6 +50,9 @@ struct SGvSceneSlot {
   std::int32_t lastTime = 0;
   float frameStart = 0;
   bool reloaded = false;
+  // Which numbers of the lists the scene made itself: a number another owner holds is never
+  // animated or deleted by the scene.
+  std::vector<bool> ownObjects, ownLights;
 };
 
 SGvSceneSlot slots[kGvSceneSlots];
@@ -203,19 +206,28 @@ void setUpLight(const SGvSceneSlot& slot, std::int32_t n, const SGvLightDesc& li
   if (hasFlags && flags->count > 1) gv::setLightVolumetricQuality(n, flags->value().ints()[1]);
 }
 
-void createLights(const SGvSceneSlot& slot) {
+std::int32_t lightNumber(const SGvSceneSlot& slot, std::size_t i) {
+  return slot.numbers.firstLight + static_cast<std::int32_t>(i);
+}
+bool hasLight(const SGvSceneSlot& slot, std::size_t i) {
+  return i < slot.ownLights.size() && slot.ownLights[i] && gv::lightExists(lightNumber(slot, i));
+}
+
+void createLights(SGvSceneSlot& slot) {
   if (slot.overlay) return;
   const auto& lights = slot.desc->lights;
+  slot.ownLights.assign(lights.size(), false);
   for (std::size_t i = 0; i < lights.size(); ++i) {
-    const std::int32_t n = slot.numbers.firstLight + static_cast<std::int32_t>(i);
-    if (gv::makeLight(n) == 0) setUpLight(slot, n, lights[i]);
+    const std::int32_t n = lightNumber(slot, i);
+    slot.ownLights[i] = gv::makeLight(n) == 0;
+    if (slot.ownLights[i]) setUpLight(slot, n, lights[i]);
   }
 }
 
-void deleteLights(const SGvSceneSlot& slot) {
-  if (slot.overlay) return;
-  for (std::size_t i = 0; i < slot.desc->lights.size(); ++i)
-    gv::deleteLight(slot.numbers.firstLight + static_cast<std::int32_t>(i));
+void deleteLights(SGvSceneSlot& slot) {
+  for (std::size_t i = 0; i < slot.ownLights.size(); ++i)
+    if (slot.ownLights[i]) gv::deleteLight(lightNumber(slot, i));
+  slot.ownLights.clear();
 }
 
 void animateLights(const SGvSceneSlot& slot, float frame) {
@@ -223,8 +235,8 @@ void animateLights(const SGvSceneSlot& slot, float frame) {
   const auto& lights = slot.desc->lights;
   for (std::size_t i = 0; i < lights.size(); ++i) {
     const SGvLightDesc& light = lights[i];
-    const std::int32_t n = slot.numbers.firstLight + static_cast<std::int32_t>(i);
-    if (!gv::lightExists(n)) continue;
+    const std::int32_t n = lightNumber(slot, i);
+    if (!hasLight(slot, i)) continue;
     const vector3df position = vectorAt(light.position, frame);
     const vector3df rotation = degreesAt(light.rotation, frame);
     gv::positionLight(n, position.X, position.Y, position.Z);
@@ -247,6 +259,9 @@ void animateLights(const SGvSceneSlot& slot, float frame) {
 std::int32_t objectNumber(const SGvSceneSlot& slot, std::size_t i) {
   return slot.numbers.firstObject + static_cast<std::int32_t>(i);
 }
+bool hasObject(const SGvSceneSlot& slot, std::size_t i) {
+  return i < slot.ownObjects.size() && slot.ownObjects[i] && gv::objectExists(objectNumber(slot, i));
+}
 
 // A loaded object of any scene made from the same mesh file, to share its mesh.
 std::int32_t sharedMeshObject(const char* xfilename, std::int32_t n) {
@@ -255,7 +270,7 @@ std::int32_t sharedMeshObject(const char* xfilename, std::int32_t n) {
     if (!other.inUse || !other.desc) continue;
     for (std::size_t i = 0; i < other.desc->objects.size(); ++i) {
       const std::int32_t candidate = objectNumber(other, i);
-      if (candidate != n && sameTextNoCase(other.desc->objects[i].xfilename, xfilename) && gv::objectExists(candidate))
+      if (candidate != n && sameTextNoCase(other.desc->objects[i].xfilename, xfilename) && hasObject(other, i))
         return candidate;
     }
   }
@@ -291,39 +306,49 @@ void setUpObject(const SGvSceneSlot& slot, std::int32_t n, const SGvObjectDesc& 
   }
 }
 
-void loadSceneObject(const SGvSceneSlot& slot, std::int32_t n, const SGvObjectDesc& object, bool instance) {
+// True when the object was made under n.
+bool loadSceneObject(const SGvSceneSlot& slot, std::int32_t n, const SGvObjectDesc& object, bool instance) {
   // Instances and clones are copies in this build, so the flag changes nothing yet.
   (void)instance;
   const std::int32_t shared = sharedMeshObject(object.xfilename, n);
   const std::string mesh = sceneFile(slot, object.xfilename);
+  int result = -1;
   if (shared >= 0) {
-    gv::cloneObject(n, shared);
+    result = gv::cloneObject(n, shared);
   } else if (object.mdd.node && object.mdd.filename) {
-    gv::loadObjectAsMDD(mesh, n, sceneFile(slot, object.mdd.filename));
+    result = gv::loadObjectAsMDD(mesh, n, sceneFile(slot, object.mdd.filename));
   } else if (object.pointCloudCount > 0) {
-    gv::loadObjectAsPointCloud(mesh, n, object.pointCloudCount);
+    result = gv::loadObjectAsPointCloud(mesh, n, object.pointCloudCount);
   } else {
-    gv::loadObject(mesh, n);
+    result = gv::loadObject(mesh, n);
   }
-  if (gv::objectExists(n)) {
+  if (result == 0) {
     if (const SGvCubeMapUseDesc* use = preferredCubeMapUse(object)) attachCubeMapUse(slot, n, *use, 0);
   } else if (objectReporting) {
     gvLogError("The object id=%d '%s' cannot be loaded", n, object.xfilename ? object.xfilename : "");
   }
+  return result == 0;
 }
 
-void loadObjectAt(const SGvSceneSlot& slot, std::size_t i, bool instance) {
+void loadObjectAt(SGvSceneSlot& slot, std::size_t i, bool instance) {
   const std::int32_t n = objectNumber(slot, i);
   const SGvObjectDesc& object = slot.desc->objects[i];
-  loadSceneObject(slot, n, object, instance);
-  if (!gv::objectExists(n)) return;
+  if (slot.ownObjects.size() < slot.desc->objects.size()) slot.ownObjects.resize(slot.desc->objects.size(), false);
+  slot.ownObjects[i] = loadSceneObject(slot, n, object, instance);
+  if (!slot.ownObjects[i]) return;
   setUpObject(slot, n, object);
   if (slot.overlay) gv::lockObject(n, true);
   gv::showObject(n, false);
 }
 
-void deleteObjects(const SGvSceneSlot& slot) {
-  for (std::size_t i = 0; i < slot.desc->objects.size(); ++i) gv::deleteObject(objectNumber(slot, i));
+void deleteObject(SGvSceneSlot& slot, std::size_t i) {
+  if (i >= slot.ownObjects.size() || !slot.ownObjects[i]) return;
+  gv::deleteObject(objectNumber(slot, i));
+  slot.ownObjects[i] = false;
+}
+
+void deleteObjects(SGvSceneSlot& slot) {
+  for (std::size_t i = 0; i < slot.ownObjects.size(); ++i) deleteObject(slot, i);
 }
 
 // Surface values for the object records, kept between frames so that their texts keep their
@@ -359,7 +384,7 @@ void fillSurfaceRecord(const SGvSceneSlot& slot, const SGvSurfaceValues& values,
 void applySurfaces(const SGvSceneSlot& slot, std::size_t i, float frame, bool firstApplication) {
   const SGvObjectDesc& object = slot.desc->objects[i];
   const std::int32_t n = objectNumber(slot, i);
-  if (object.surfaceSet < 0 || !gv::objectExists(n)) return;
+  if (object.surfaceSet < 0 || !hasObject(slot, i)) return;
   const SGvSurfaceSetDesc& set = slot.desc->surfaceSets[static_cast<std::size_t>(object.surfaceSet)];
   if (firstApplication && set.surfaces.size() > static_cast<std::size_t>(kGvMaxSurfaces))
     gvLogError("The object id=%d '%s' numSurfaces=%d > NOF_SURFACE_MAX=%d. Will result in corruption", n,
@@ -378,7 +403,7 @@ void applySurfaces(const SGvSceneSlot& slot, std::size_t i, float frame, bool fi
 void animateObject(const SGvSceneSlot& slot, std::size_t i, const SGvSceneClock& clock, const vector3df& cameraAt) {
   const SGvObjectDesc& object = slot.desc->objects[i];
   const std::int32_t n = objectNumber(slot, i);
-  if (!gv::objectExists(n)) return;
+  if (!hasObject(slot, i)) return;
   vector3df position = vectorAt(object.position, clock.frame);
   if (slot.overlay) position -= cameraAt;
   const vector3df rotation = degreesAt(object.rotation, clock.frame);
@@ -652,14 +677,13 @@ void reloadLights(SGvSceneSlot& slot, const SGvSceneDesc& oldDesc) {
   if (slot.overlay) return;
   const auto& lights = slot.desc->lights;
   if (lights.size() != oldDesc.lights.size()) {
-    for (std::size_t i = 0; i < oldDesc.lights.size(); ++i)
-      gv::deleteLight(slot.numbers.firstLight + static_cast<std::int32_t>(i));
+    deleteLights(slot);
     createLights(slot);
     return;
   }
   // Setting a light up again keeps its node: cheap, and nothing is lost.
   for (std::size_t i = 0; i < lights.size(); ++i)
-    setUpLight(slot, slot.numbers.firstLight + static_cast<std::int32_t>(i), lights[i]);
+    if (hasLight(slot, i)) setUpLight(slot, lightNumber(slot, i), lights[i]);
 }
 
 void reloadObjects(SGvSceneSlot& slot, const SGvSceneDesc& oldDesc) {
@@ -669,17 +693,18 @@ void reloadObjects(SGvSceneSlot& slot, const SGvSceneDesc& oldDesc) {
     all = !sameText(desc.objects[i].xfilename, oldDesc.objects[i].xfilename);
   for (std::size_t i = 0; i < desc.objects.size(); ++i) {
     const std::int32_t n = objectNumber(slot, i);
-    const bool reload = all || !gv::objectExists(n) ||
+    const bool reload = all || !hasObject(slot, i) ||
                         !sameMeshIdentity(oldDesc, oldDesc.objects[i], desc, desc.objects[i]);
     if (reload) {
-      gv::deleteObject(n);
+      deleteObject(slot, i);
       loadObjectAt(slot, i, false);
     } else {
       setUpObject(slot, n, desc.objects[i]);
     }
     applySurfaces(slot, i, 0, true);
   }
-  for (std::size_t i = desc.objects.size(); i < oldDesc.objects.size(); ++i) gv::deleteObject(objectNumber(slot, i));
+  for (std::size_t i = desc.objects.size(); i < oldDesc.objects.size(); ++i) deleteObject(slot, i);
+  slot.ownObjects.resize(desc.objects.size());
 }
 
 void reloadPasses(SGvSceneSlot& slot, const SGvSceneDesc& oldDesc) {
@@ -802,11 +827,10 @@ void gvSceneShow(std::int32_t scene) {
   SGvSceneSlot* slot = loadedSlot(scene);
   if (!slot) return;
   for (std::size_t i = 0; i < slot->desc->objects.size(); ++i)
-    if (gv::objectExists(objectNumber(*slot, i))) gv::showObject(objectNumber(*slot, i), true);
+    if (hasObject(*slot, i)) gv::showObject(objectNumber(*slot, i), true);
   if (!slot->overlay) {
     for (std::size_t i = 0; i < slot->desc->lights.size(); ++i)
-      if (gv::lightExists(slot->numbers.firstLight + static_cast<std::int32_t>(i)))
-        gv::setLightVisible(slot->numbers.firstLight + static_cast<std::int32_t>(i), true);
+      if (hasLight(*slot, i)) gv::setLightVisible(lightNumber(*slot, i), true);
     applyViewSettings(*slot->desc);
   }
   if (CGvManager* manager = gvManager())
@@ -818,11 +842,9 @@ void gvSceneHide(std::int32_t scene) {
   SGvSceneSlot* slot = loadedSlot(scene);
   if (!slot) return;
   for (std::size_t i = 0; i < slot->desc->objects.size(); ++i)
-    if (gv::objectExists(objectNumber(*slot, i))) gv::showObject(objectNumber(*slot, i), false);
-  if (!slot->overlay)
-    for (std::size_t i = 0; i < slot->desc->lights.size(); ++i)
-      if (gv::lightExists(slot->numbers.firstLight + static_cast<std::int32_t>(i)))
-        gv::setLightVisible(slot->numbers.firstLight + static_cast<std::int32_t>(i), false);
+    if (hasObject(*slot, i)) gv::showObject(objectNumber(*slot, i), false);
+  for (std::size_t i = 0; i < slot->desc->lights.size(); ++i)
+    if (hasLight(*slot, i)) gv::setLightVisible(lightNumber(*slot, i), false);
   for (std::size_t i = 0; i < slot->desc->postProcs.size() && i < static_cast<std::size_t>(kMaxPostPasses); ++i) {
     if (gv::cameraEffectExists(passNumber(*slot, i))) gv::hideCameraEffect(passNumber(*slot, i));
     slot->passActive[i] = false;
@@ -834,7 +856,7 @@ void gvSceneReset(std::int32_t scene) {
   SGvSceneSlot* slot = loadedSlot(scene);
   if (!slot) return;
   for (std::size_t i = 0; i < slot->desc->objects.size(); ++i)
-    if (gv::objectExists(objectNumber(*slot, i))) gv::positionObject(objectNumber(*slot, i), 0, 0, kParkedDepth);
+    if (hasObject(*slot, i)) gv::positionObject(objectNumber(*slot, i), 0, 0, kParkedDepth);
   for (std::size_t i = 0; i < slot->desc->postProcs.size() && i < static_cast<std::size_t>(kMaxPostPasses); ++i) {
     if (gv::cameraEffectExists(passNumber(*slot, i))) gv::hideCameraEffect(passNumber(*slot, i));
     slot->passActive[i] = false;
