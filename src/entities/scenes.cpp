@@ -90,8 +90,16 @@ vector3df degreesAt(const GFNode* channel, float frame) {
   return vector3df(v.x, v.y, v.z) * kDegreesPerRadian;
 }
 
+// NaN reads as 0.
 std::uint32_t channelByte(float value) {
-  return static_cast<std::uint32_t>(std::clamp(value * 255.0f, 0.0f, 255.0f));
+  const float scaled = value * 255.0f;
+  return !(scaled > 0.0f) ? 0u : scaled >= 255.0f ? 255u : static_cast<std::uint32_t>(scaled);
+}
+
+// A float as an int32, saturating; NaN gives 0.
+std::int32_t saturatedInt(double value) {
+  if (!(value == value)) return 0;
+  return static_cast<std::int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
 }
 std::uint32_t rgb(float r, float g, float b) { return channelByte(r) << 16 | channelByte(g) << 8 | channelByte(b); }
 std::uint32_t rgb(const GFVec3& c) { return rgb(c.x, c.y, c.z); }
@@ -751,6 +759,7 @@ float gvSceneMddTime(float g, float length, std::int32_t endBehavior) {
 
 int gvSceneLoad(const char* path, std::int32_t scene, const SGvSceneNumbers& numbers, bool instance,
                 const char* directory, bool overlay) {
+  if (!path) path = "";
   if (abandonedAt(0)) return 1;
   if (reportInvalidSlot(scene)) return -1;
   if (!gvEngineReady()) {
@@ -762,11 +771,11 @@ int gvSceneLoad(const char* path, std::int32_t scene, const SGvSceneNumbers& num
   slot.overlay = overlay;
   slot.desc = gvSceneDescLoad(path);
   if (!slot.desc) {
-    gvLogErrorId(1, "Failed to load scene file '%s', error: %s", path ? path : "", gvSceneDescError());
+    gvLogErrorId(1, "Failed to load scene file '%s', error: %s", path, gvSceneDescError());
     slot = SGvSceneSlot{};
     return -1;
   }
-  slot.directory = sceneDirectory(path ? path : "", directory);
+  slot.directory = sceneDirectory(path, directory);
   slot.inUse = true;
   SGvSceneDesc& desc = *slot.desc;
   if (desc.cameras.empty()) gvLog(GVLOG_WARN | GVLOG_BOX, "There is no camera in the scene");
@@ -791,10 +800,11 @@ int gvSceneLoad(const char* path, std::int32_t scene, const SGvSceneNumbers& num
 int gvSceneReload(const char* path, std::int32_t scene) {
   SGvSceneSlot* slot = loadedSlot(scene);
   if (!slot) return -1;
+  if (!path) path = "";
   slot->reloaded = true;
   SGvSceneDesc* fresh = gvSceneDescLoad(path);
   if (!fresh) {
-    gvLogErrorId(1, "Failed to load scene file '%s', error: %s", path ? path : "", gvSceneDescError());
+    gvLogErrorId(1, "Failed to load scene file '%s', error: %s", path, gvSceneDescError());
     return -1;
   }
   SGvSceneDesc* old = slot->desc;
@@ -955,14 +965,15 @@ std::int32_t gvSceneHasRenderer(std::int32_t scene) {
 std::int32_t gvSceneDurationMs(std::int32_t scene) {
   const SGvSceneSlot* slot = loadedSlot(scene);
   if (!slot) return 0;
-  const std::int32_t fps = static_cast<std::int32_t>(slot->desc->framesPerSecond);
+  const std::int32_t fps = saturatedInt(slot->desc->framesPerSecond);
   if (fps == 0) return 0;
-  return (slot->desc->frameEnd - slot->desc->frameStart) * 1000 / fps;
+  const std::int64_t frames = static_cast<std::int64_t>(slot->desc->frameEnd) - slot->desc->frameStart;
+  return saturatedInt(static_cast<double>(frames * 1000 / fps));
 }
 
 std::int32_t gvSceneFps(std::int32_t scene) {
   const SGvSceneSlot* slot = loadedSlot(scene);
-  return slot ? static_cast<std::int32_t>(slot->desc->framesPerSecond) : 0;
+  return slot ? saturatedInt(slot->desc->framesPerSecond) : 0;
 }
 
 float gvSceneFrameStart(std::int32_t scene) {
@@ -980,7 +991,7 @@ std::int32_t gvSceneAudioOffsetMs(std::int32_t scene) {
   const SGvSceneSlot* slot = loadedSlot(scene);
   if (!slot || slot->desc->framesPerSecond == 0) return 0;
   const SGvSceneDesc& desc = *slot->desc;
-  return static_cast<std::int32_t>((slot->frameStart / desc.framesPerSecond - desc.audioStartTime) * 1000.0f);
+  return saturatedInt((static_cast<double>(slot->frameStart) / desc.framesPerSecond - desc.audioStartTime) * 1000.0);
 }
 
 bool gvSceneAnimated(std::int32_t scene) {

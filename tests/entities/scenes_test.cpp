@@ -404,6 +404,20 @@ TEST_F(SceneSlots, AScenewithoutCamerasSaysSoAndStillLoads) {
   gvSceneAnimate(0, 100);
 }
 
+TEST_F(SceneSlots, TheMusicIsFoundBesideTheSceneAndStartsAtItsOffset) {
+  std::string text = scene(object("cube.obj"));
+  text.replace(text.find("frameStart I4 0"), 15, "frameStart I4 12");
+  text.replace(text.find("framesPerSecond FP 1"), 20,
+               "framesPerSecond FP 24\n loadAudio STR \"song.ogg\"\n audioStartTime FP 0.25");
+  dir.write("music/m.gscn", text);
+  dir.write("music/song.ogg", "not really music");
+  ASSERT_EQ(load("music/m.gscn", 0), 0);
+  EXPECT_EQ(gvSceneAudioFile(0), dir.file("music/song.ogg"));
+  EXPECT_EQ(gvSceneAudioOffsetMs(0), 250);  // frame 12 at 24 per second is 0.5 s, music from 0.25 s
+  EXPECT_EQ(gvSceneDurationMs(0), 750);     // frames 12 to 30
+  EXPECT_FLOAT_EQ(gvSceneFrameStart(0), 12.0f);
+}
+
 TEST_F(SceneSlots, StoppingTheEngineFreesEveryScene) {
   dir.write("s.gscn", scene(object("cube.obj")));
   ASSERT_EQ(load("s.gscn", 4), 0);
