@@ -9,6 +9,7 @@ namespace {
 
 // The script's progress function, kept in the registry of the interpreter that set it.
 int progressFunction = LUA_NOREF;
+lua_State* progressState = nullptr;  // that interpreter's main thread
 
 // Calls the script's function with the percentage. Its results and errors are not looked at:
 // a script never abandons a load.
@@ -45,12 +46,41 @@ int LoadScene(lua_State* L) {
   return finishCommand(L, 0);
 }
 
+// Runs as the interpreter closes: its function goes with it, so the loader must not call it.
+int forgetProgress(lua_State* L) {
+  if (progressState == L) {
+    gvSceneSetLoadCallback(nullptr, nullptr);
+    progressState = nullptr;
+    progressFunction = LUA_NOREF;
+  }
+  return 0;
+}
+
+lua_State* mainThread(lua_State* L) {
+  lua_rawgeti(L, LUA_REGISTRYINDEX, LUA_RIDX_MAINTHREAD);
+  lua_State* main = lua_tothread(L, -1);
+  lua_pop(L, 1);
+  return main;
+}
+
 int SetLoadSceneCallback(lua_State* L) {
   requireSetup(L);
   luaL_checktype(L, 1, LUA_TFUNCTION);
+  lua_State* main = mainThread(L);
+  if (progressState != main) {
+    // A value the registry keeps until the interpreter closes, whose collection uninstalls
+    // the callback.
+    lua_newuserdata(L, 1);
+    lua_newtable(L);
+    lua_pushcfunction(L, forgetProgress);
+    lua_setfield(L, -2, "__gc");
+    lua_setmetatable(L, -2);
+    luaL_ref(L, LUA_REGISTRYINDEX);
+  }
   lua_pushvalue(L, 1);
   progressFunction = luaL_ref(L, LUA_REGISTRYINDEX);
-  gvSceneSetLoadCallback(scriptProgress, L);
+  progressState = main;
+  gvSceneSetLoadCallback(scriptProgress, main);
   return 0;
 }
 

@@ -125,6 +125,10 @@ TEST_F(SceneCommandsTest, TheProgressCallbackHearsEachStepAndNeverStopsTheLoad) 
                 " gv.LoadScene('one.gscn', 1, 20, 6, 0, 0, 0, 0, 0, false, '')"),
             "");
   EXPECT_EQ(eval("gv.ObjectExist(20)"), "true");
+  // Closing the interpreter takes its callback away from the loader.
+  lua_close(L);
+  L = gvNewScriptState();
+  ASSERT_EQ(run("gv.Setup(64, 48) gv.LoadScene('one.gscn', 1, 20, 6, 0, 0, 0, 0, 0, false, '')"), "");
 }
 
 TEST_F(SceneCommandsTest, ALoadThatAnEntityOperationRefusedRaisesThatOperationsMessage) {

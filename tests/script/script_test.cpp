@@ -88,7 +88,7 @@ TEST_F(ScriptTest, TheLibraryIsAGlobalAndAModule) {
   EXPECT_EQ(eval("type(gv.Sync)"), "function");
   EXPECT_EQ(eval("package.path:find('\\\\') == nil and package.path:sub(-7)"), "./?.lua");
   // Families that are not in this build are simply absent.
-  EXPECT_EQ(run("gv.LoadScene('ship.gf', 1)"), "attempt to call field 'LoadScene' (a nil value)");
+  EXPECT_EQ(run("gv.MakeFxEmitterBox(1, 'spark.png', 1, 1, 1)"), "attempt to call field 'MakeFxEmitterBox' (a nil value)");
 }
 
 TEST_F(ScriptTest, CommandsNeedSetupFirstUnderTheNameTheyWereCalledBy) {
