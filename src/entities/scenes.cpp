@@ -323,6 +323,12 @@ bool loadSceneObject(const SGvSceneSlot& slot, std::int32_t n, const SGvObjectDe
   int result = -1;
   if (shared >= 0) {
     result = gv::cloneObject(n, shared);
+  } else if (!gv::fileExists(mesh)) {
+    // A missing file is named once, with the object that asked for it, whatever the
+    // reporting switch says; the rest of the scene loads.
+    gvLog(GVLOG_ERROR | (objectReporting ? std::uint32_t{GVLOG_BOX} : 0u), "The object id=%d '%s' cannot be loaded", n,
+          object.xfilename ? object.xfilename : "");
+    return false;
   } else if (object.mdd.node && object.mdd.filename) {
     result = gv::loadObjectAsMDD(mesh, n, sceneFile(slot, object.mdd.filename));
   } else if (object.pointCloudCount > 0) {
@@ -477,7 +483,8 @@ void makePass(SGvSceneSlot& slot, std::size_t i) {
   irr::core::array<gv::SShaderMacro> macros;
   gv::parseMacros(record.macros.c_str(), macros);
   const gv::CGvMacroList list(macros);
-  if (gv::makeCameraEffectFromFile(n, record.file, list.get()) != 0) {
+  // A missing file is named once here rather than by each layer that would fail to open it.
+  if (!gv::fileExists(gv::findDataFile(record.file)) || gv::makeCameraEffectFromFile(n, record.file, list.get()) != 0) {
     gvLog(GVLOG_INFO, "The camera shader id=%d file='%s' cannot be loaded", n,
           pass.effect.filename ? pass.effect.filename : "");
     return;

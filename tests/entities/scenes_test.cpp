@@ -370,8 +370,12 @@ TEST_F(SceneSlots, AReloadRecreatesOnlyWhatChangedAndAFailedOneKeepsTheScene) {
 
 TEST_F(SceneSlots, MissingFilesAreNamedOnceEachAndTheRestOfTheSceneLoads) {
   const std::string pass = "{ GavoPostProcs\n { PostProc\n { Effect\n filename STR \"nowhere.fx\"\n }\n }\n }\n";
-  dir.write("holes.gscn", scene(object("cube.obj") + object("gone.obj") + object("ball.obj"), kPointLight,
-                                camera("0 0 -10"), pass));
+  const std::string surfaces =
+      "{ SceneObjects\n { SceneObject\n filename STR \"ball.lwo\"\n { Surfaces\n { Surface\n name STR \"Default\"\n"
+      " { Parameters\n { BaseColor\n value FP 1 0 0\n img_filename STR \"nowhere.png\"\n }\n }\n }\n }\n }\n }\n";
+  const std::string ball = "{ Object\n xfilename STR \"ball.obj\"\n filename STR \"ball.lwo\"\n }\n";
+  dir.write("holes.gscn", scene(object("cube.obj") + object("gone.obj") + ball, kPointLight, camera("0 0 -10"),
+                                pass + surfaces));
   gvSceneSetObjectReporting(true);
   ASSERT_EQ(load("holes.gscn", 0, 1, 0, false, 5), 0);
   EXPECT_TRUE(gv::objectExists(1));
@@ -380,7 +384,16 @@ TEST_F(SceneSlots, MissingFilesAreNamedOnceEachAndTheRestOfTheSceneLoads) {
   EXPECT_FALSE(gv::cameraEffectExists(5));
   EXPECT_EQ(logged("The object id=2 'gone.obj' cannot be loaded"), 1);
   EXPECT_EQ(logged("The camera shader id=5 file='nowhere.fx' cannot be loaded"), 1);
+  EXPECT_EQ(logged("Object ID 3, Surf 0, Param 0: texture 'nowhere.png' not found"), 1);
+  EXPECT_EQ(logged("gone.obj"), 1) << testing::PrintToString(logLines);
+  EXPECT_EQ(logged("nowhere.fx"), 1) << testing::PrintToString(logLines);
   EXPECT_EQ(logged("cube.obj"), 0);
+  // A file that is there but is no mesh is the mesh loader's to report.
+  dir.write("notes.obj", "f 1 2 3\n");
+  dir.write("notes.gscn", scene(object("notes.obj")));
+  ASSERT_EQ(load("notes.gscn", 1, 10), 0);
+  EXPECT_EQ(logged("Failed to load mesh '" + dir.file("notes.obj") + "'"), 1);
+  EXPECT_EQ(logged("The object id=10 'notes.obj' cannot be loaded"), 1);
 }
 
 TEST_F(SceneSlots, SubsystemsMissingFromThisBuildAreNamedInOneLineEach) {
