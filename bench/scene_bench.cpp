@@ -43,11 +43,13 @@ std::string gridMesh(int shift) {
 // One stream of kFrames samples that differ from frame to frame.
 std::string stream(int seed, float scale) {
   std::string text = "DAT " + std::to_string(kFrames);
-  for (int f = 0; f < kFrames; ++f) text += " " + std::to_string(scale * static_cast<float>((seed * 7 + f * 13) % 97) / 97.0f);
+  for (int f = 0; f < kFrames; ++f)
+    text += " " + std::to_string(scale * static_cast<float>((seed * 7 + f * 13) % 97) / 97.0f);
   return text + "\n";
 }
 std::string vectorChannel(const char* name, int seed, float scale) {
-  return std::string(name) + " FP_C [\n" + stream(seed, scale) + stream(seed + 1, scale) + stream(seed + 2, scale) + "]\n";
+  return std::string(name) + " FP_C [\n" + stream(seed, scale) + stream(seed + 1, scale) + stream(seed + 2, scale) +
+         "]\n";
 }
 
 std::string sceneText(bool animated, const std::vector<std::string>& meshes) {
@@ -67,7 +69,8 @@ std::string sceneText(bool animated, const std::vector<std::string>& meshes) {
   for (int i = 0; i < kObjects; ++i) {
     text += "{ Object\n xfilename STR \"" + meshes[static_cast<std::size_t>(i) % meshes.size()] + "\"\n";
     if (animated)
-      text += vectorChannel("position", i, 100) + vectorChannel("rotation", i + 4, 3) + vectorChannel("scale", i + 8, 2);
+      text += vectorChannel("position", i, 100) + vectorChannel("rotation", i + 4, 3) +
+              vectorChannel("scale", i + 8, 2);
     text += "}\n";
   }
   return text + "}\n}\n";

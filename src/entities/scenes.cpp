@@ -123,9 +123,12 @@ std::string sceneFile(const SGvSceneSlot& slot, const char* name) {
 
 // ---- effect parameter records ----
 
-gv::SGvEffectParameters effectRecord(const SGvSceneSlot& slot, const SGvEffectDesc& effect, float frame) {
+// With `withFiles` the effect and texture files are looked up; animation frames apply values
+// only and skip the lookups.
+gv::SGvEffectParameters effectRecord(const SGvSceneSlot& slot, const SGvEffectDesc& effect, float frame,
+                                     bool withFiles) {
   gv::SGvEffectParameters record;
-  record.file = sceneFile(slot, effect.filename);
+  record.file = withFiles ? sceneFile(slot, effect.filename) : std::string(effect.filename ? effect.filename : "");
   record.macros = effect.cflags ? effect.cflags : "";
   SGvEffectParamValues values;
   gvEvalEffectParams(effect, frame, values);
@@ -142,7 +145,7 @@ gv::SGvEffectParameters effectRecord(const SGvSceneSlot& slot, const SGvEffectDe
       case EGVPK_TEXT:
         out.kind = gv::EGVEPK_TEXTURE;
         out.findLoaded = effect.params[static_cast<std::size_t>(p)].imgReference != 0;
-        out.textureFile = out.findLoaded ? (value.text ? value.text : "") : sceneFile(slot, value.text);
+        out.textureFile = out.findLoaded || !withFiles ? (value.text ? value.text : "") : sceneFile(slot, value.text);
         out.sRGB = effect.params[static_cast<std::size_t>(p)].imgColorSpace != 0;
         break;
       default: out.kind = gv::EGVEPK_FLOAT; break;
@@ -392,7 +395,7 @@ void fillSurfaceRecord(const SGvSceneSlot& slot, const SGvSurfaceValues& values,
     out.textureFlag = in.imgColorSpace;
   }
   record.hasEffect = values.effect != nullptr;
-  if (values.effect) record.effect = effectRecord(slot, *values.effect, frame);
+  if (values.effect) record.effect = effectRecord(slot, *values.effect, frame, withTextures);
 }
 
 void applySurfaces(const SGvSceneSlot& slot, std::size_t i, float frame, bool firstApplication) {
@@ -479,7 +482,7 @@ void makePass(SGvSceneSlot& slot, std::size_t i) {
   }
   slot.passActive[i] = false;
   const std::int32_t n = passNumber(slot, i);
-  const gv::SGvEffectParameters record = effectRecord(slot, pass.effect, 0);
+  const gv::SGvEffectParameters record = effectRecord(slot, pass.effect, 0, true);
   irr::core::array<gv::SShaderMacro> macros;
   gv::parseMacros(record.macros.c_str(), macros);
   const gv::CGvMacroList list(macros);
@@ -517,7 +520,7 @@ void animatePasses(SGvSceneSlot& slot, const SGvSceneClock& clock) {
       else gv::hideCameraEffect(n);
       slot.passActive[i] = active;
     }
-    if (active) gv::applyCameraEffectParameters(n, effectRecord(slot, pass.effect, clock.frame), false);
+    if (active) gv::applyCameraEffectParameters(n, effectRecord(slot, pass.effect, clock.frame, false), false);
   }
 }
 
@@ -738,7 +741,7 @@ void reloadPasses(SGvSceneSlot& slot, const SGvSceneDesc& oldDesc) {
   }
   for (std::size_t i = 0; i < passes.size() && i < static_cast<std::size_t>(kMaxPostPasses); ++i) {
     if (!sameText(passes[i].effect.cflags, oldDesc.postProcs[i].effect.cflags)) makePass(slot, i);
-    else gv::applyCameraEffectParameters(passNumber(slot, i), effectRecord(slot, passes[i].effect, 0), true);
+    else gv::applyCameraEffectParameters(passNumber(slot, i), effectRecord(slot, passes[i].effect, 0, true), true);
   }
 }
 

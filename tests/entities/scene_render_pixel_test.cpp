@@ -190,7 +190,8 @@ TEST_F(SceneRender, TheShippedSceneRendersAndBadInputFailsWithTheLoadersMessage)
   };
   for (const Case& c : cases) {
     const gv::test::CommandResult result =
-        gv::test::runCommand(std::string(GAVO_RENDER_TOOL) + " -o '" + dir.file("out.png") + "' " + c.arguments + " 2>&1");
+        gv::test::runCommand(std::string(GAVO_RENDER_TOOL) + " -o '" + dir.file("out.png") + "' " + c.arguments +
+                             " 2>&1");
     EXPECT_EQ(result.status, c.status) << c.arguments;
     EXPECT_NE(result.output.find(c.message), std::string::npos) << c.arguments << "\n" << result.output;
   }

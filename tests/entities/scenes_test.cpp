@@ -96,8 +96,8 @@ class SceneSlots : public testing::Test {
     return text ? text : "";
   }
   int logged(const std::string& piece) {
-    return static_cast<int>(std::count_if(logLines.begin(), logLines.end(),
-                                          [&](const std::string& line) { return line.find(piece) != std::string::npos; }));
+    auto mentions = [&piece](const std::string& line) { return line.find(piece) != std::string::npos; };
+    return static_cast<int>(std::count_if(logLines.begin(), logLines.end(), mentions));
   }
 
   gv::test::TempDir dir;
