@@ -417,6 +417,39 @@ TEST_F(SceneSlots, AScenewithoutCamerasSaysSoAndStillLoads) {
   gvSceneAnimate(0, 100);
 }
 
+TEST_F(SceneSlots, RenderSettingsReachTheEngineAndTheViewSettingsComeWithShow) {
+  const std::string settings =
+      "{ GavoRenderSettings\n CH_BLOOM_ENABLE I4 1\n CH_BLOOM_THRESHOLD FP_C DAT 3 0.5 0.7 0.9\n"
+      " CH_BLOOM_INTENSITY FP 2\n CH_GLOW_ENABLE I4 1\n CH_GLOW_RADIUS FP 6\n CH_AA_MODE I4 3\n"
+      " CH_AA_VLIMIT_VAL FP 0.25\n CH_CAMERARANGE_ENABLE I4 1\n CH_CAMERARANGE_MIN FP 2\n"
+      " CH_CAMERARANGE_MAX FP 900\n }\n"
+      "{ ImageProcessing\n glowEffect I4 0\n glowRadius FP 99\n }\n"
+      "{ BackdropInfo\n zenith FP 1 0.5 0\n }\n{ ColorSpace\n ColorSpaceViewer I4 1\n }\n";
+  dir.write("settings.gscn", scene(object("cube.obj"), kPointLight, camera("0 0 -10"), settings));
+  ASSERT_EQ(load("settings.gscn", 0), 0);
+  gvSceneShow(0);
+  const SGvEngine& engine = gvEngine();
+  EXPECT_EQ(engine.backdrop.color, 0xFFFF7F00u);
+  EXPECT_EQ(engine.renderSettings.gamma, 1);
+  EXPECT_FLOAT_EQ(engine.camera->getNearValue(), 2.0f);
+  EXPECT_FLOAT_EQ(engine.camera->getFarValue(), 900.0f);
+  gvSceneAnimate(0, 1500);
+  const SGvRenderSettings& out = engine.renderSettings;
+  EXPECT_EQ(out.bloom.on, 1);
+  EXPECT_FLOAT_EQ(out.bloom.threshold, 0.8f);
+  EXPECT_FLOAT_EQ(out.bloom.intensity, 2.0f);
+  // CH_GLOW_ENABLE overrides the image-processing glow.
+  EXPECT_EQ(out.glow.on, 1);
+  EXPECT_FLOAT_EQ(out.glow.radius, 6.0f);
+  EXPECT_EQ(out.antiAliasing.mode, 3);
+  EXPECT_EQ(out.antiAliasing.location, 1);
+  EXPECT_FLOAT_EQ(out.antiAliasing.velocityLimit, 0.25f);
+  EXPECT_EQ(out.shadows.on, 0);
+  // Only the render settings, on their own.
+  EXPECT_EQ(gvSceneAnimateProcessing(0, 0), 0);
+  EXPECT_FLOAT_EQ(out.bloom.threshold, 0.5f);
+}
+
 TEST_F(SceneSlots, TheMusicIsFoundBesideTheSceneAndStartsAtItsOffset) {
   std::string text = scene(object("cube.obj"));
   text.replace(text.find("frameStart I4 0"), 15, "frameStart I4 12");
