@@ -368,6 +368,34 @@ TEST_F(SceneSlots, AReloadRecreatesOnlyWhatChangedAndAFailedOneKeepsTheScene) {
   EXPECT_EQ(gvSceneReload(dir.file("r.gscn").c_str(), 9), -1);
 }
 
+TEST_F(SceneSlots, AReloadRemakesOnlyThePostPassesThatChanged) {
+  auto passes = [](const char* first, const char* second) {
+    return std::string("{ GavoPostProcs\n { PostProc\n { Effect\n filename STR \"tint.dae\"\n cflags STR \"") + first +
+           "\"\n }\n }\n { PostProc\n { Effect\n filename STR \"tint.dae\"\n cflags STR \"" + second +
+           "\"\n }\n }\n }\n";
+  };
+  auto shownEffects = [] {
+    std::vector<gv::IGvEffect*> shown;
+    gv::shownCameraEffects(shown);
+    return shown;
+  };
+  dir.write("p.gscn", scene(object("cube.obj"), kPointLight, camera("0 0 -10"), passes("A=1", "B=1")));
+  ASSERT_EQ(load("p.gscn", 0, 1, 0, false, 30), 0);
+  gvSceneShow(0);
+  gvSceneAnimate(0, 0);
+  const std::vector<gv::IGvEffect*> before = shownEffects();
+  ASSERT_EQ(before.size(), 2u);
+  // The second pass's macros change: it alone is made again, hidden until the next frame.
+  dir.write("p.gscn", scene(object("cube.obj"), kPointLight, camera("0 0 -10"), passes("A=1", "B=2")));
+  ASSERT_EQ(gvSceneReload(dir.file("p.gscn").c_str(), 0), 0);
+  EXPECT_EQ(shownEffects(), std::vector<gv::IGvEffect*>{before[0]});
+  gvSceneAnimate(0, 0);
+  EXPECT_EQ(shownEffects().size(), 2u);
+  // Nothing changes: both stay as they are.
+  ASSERT_EQ(gvSceneReload(dir.file("p.gscn").c_str(), 0), 0);
+  EXPECT_EQ(shownEffects().size(), 2u);
+}
+
 TEST_F(SceneSlots, MissingFilesAreNamedOnceEachAndTheRestOfTheSceneLoads) {
   const std::string pass = "{ GavoPostProcs\n { PostProc\n { Effect\n filename STR \"nowhere.fx\"\n }\n }\n }\n";
   const std::string surfaces =
