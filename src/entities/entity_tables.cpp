@@ -4,7 +4,9 @@
 #include "context/shown_camera_effects.h"
 #include "entities/camera.h"
 #include "entities/camera_effects.h"
+#include "entities/draw2d.h"
 #include "entities/effects.h"
+#include "entities/images.h"
 #include "entities/lights.h"
 #include "entities/music.h"
 #include "entities/objects.h"
@@ -18,4 +20,7 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createCameraState, gv::destroyCameraState, ""});
   gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
+  gvRegisterEngineTables({gv::createImageTable, gv::destroyImageTable, ""});
+  gvRegisterEngineTables({gv::create2DState, gv::destroy2DState, ""});
+  gv::gvInstall2DQueue();
 }
