@@ -7,8 +7,11 @@
 #include "context/engine.h"
 #include "core/environment.h"
 #include "core/log.h"
+#include "entities/loading_screen.h"
 #include "support/gl_frame.h"
 #include "support/temp_dir.h"
+
+#include <string>
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -16,6 +19,40 @@
 namespace {
 
 using irr::video::SColor;
+
+// Paints its rectangle (pixels of a 64 x 64 screen) in its colour times its image; the rest
+// of the screen is left alone.
+const char* const kRectangleEffect = R"(/*
+[GAVO_BEGIN]
+//title Rectangle
+// float4 Rectangle : 0, 0, 0, 0 : pixel
+// float4 Color : 1, 1, 1, 1 : pixel
+// texture Image : Color : clamp point
+[GAVO_END]
+*/
+float4 Rectangle;
+float4 Color;
+sampler2D Image;
+
+struct VS_OUTPUT {
+  float4 Position : POSITION;
+  float2 TexCoord : TEXCOORD0;
+};
+
+VS_OUTPUT vs_main(float4 position : POSITION, float2 texCoord : TEXCOORD0) {
+  VS_OUTPUT output;
+  output.Position = position;
+  output.TexCoord = texCoord;
+  return output;
+}
+
+float4 ps_main(float2 texCoord : TEXCOORD0) : COLOR0 {
+  float2 pixel = texCoord * 64.0;
+  float2 inside = (pixel - Rectangle.xy) / Rectangle.zw;
+  clip(min(min(inside.x, inside.y), 1.0 - max(inside.x, inside.y)));
+  return Color * tex2D(Image, inside);
+}
+)";
 
 class ImageCommandsOnOpenGL : public testing::Test {
  protected:
@@ -41,8 +78,13 @@ class ImageCommandsOnOpenGL : public testing::Test {
   }
   std::string run(const std::string& code) { return gv::test::runLua(L, code); }
   irr::video::IImage* frame(const char* picture) {
+    if (!run("gv.Sync()").empty()) return nullptr;
+    return lastShown(picture);
+  }
+  // The frame last shown, saved as `picture` beside the test and read back.
+  irr::video::IImage* lastShown(const char* picture) {
     const std::string path = std::string(GAVO_PICTURE_DIR) + "/" + picture;
-    if (!run("gv.Sync() gv.ScreenShot('" + path + "')").empty()) return nullptr;
+    if (gvScreenShot(path.c_str()) != 0) return nullptr;
     return gvEngine().driver->createImageFromFile(path.c_str());
   }
   void writePicture(const char* name, SColor colour) {
@@ -93,6 +135,24 @@ TEST_F(ImageCommandsOnOpenGL, BoxesImagesAndTextAppearWhereDrawn) {
   next->drop();
 }
 
+TEST_F(ImageCommandsOnOpenGL, EffectDrawsGetTheirRectangleColourAndImage) {
+  dir.write("rectangle.fx", kRectangleEffect);
+  writePicture("white.bmp", SColor(255, 255, 255, 255));
+  writePicture("cyan.bmp", SColor(255, 0, 255, 255));
+  ASSERT_EQ(run("gv.LoadEffect('rectangle.fx', 1) gv.SetEffectTexture(1, 'Image', 'white.bmp')"
+                "gv.LoadImage('cyan.bmp', 2)"
+                "gv.Ink(0xFF0000) gv.BoxWithEffect(4, 4, 20, 20, 1)"
+                "gv.SetImageColor(0xFFFFFF) gv.SetImageAlpha(255) gv.PasteImageWithEffect(2, 40, 40, -1, -1, 1)"),
+            "");
+  irr::video::IImage* shot = frame("effect_draws.png");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->getPixel(12, 12), SColor(255, 255, 0, 0));
+  EXPECT_EQ(shot->getPixel(44, 41), SColor(255, 0, 255, 255));  // the image at its own 8 x 4
+  EXPECT_EQ(brightness(shot->getPixel(44, 46)), 0u);
+  EXPECT_EQ(brightness(shot->getPixel(30, 30)), 0u);
+  shot->drop();
+}
+
 TEST_F(ImageCommandsOnOpenGL, ARenderedImageCanBePasted) {
   ASSERT_EQ(run("gv.MakeImage(16, 16, 2) gv.ColorBackdrop(0xFFFFFF00) gv.RenderToImage(2)"
                 "gv.ColorBackdrop(0xFF000000) gv.PasteImage(2, 40, 40)"),
@@ -131,6 +191,28 @@ TEST_F(ImageCommandsOnOpenGL, AFadeDarkensTheFrameBelowThe2DDraws) {
   ASSERT_NE(faded, nullptr);
   EXPECT_LT(brightness(faded->getPixel(32, 32)), 30u);
   faded->drop();
+}
+
+TEST_F(ImageCommandsOnOpenGL, TheLoadingScreenShowsTheBarAndThePicture) {
+  // 64 x 64 at 50 %: frame (16,29)-(48,35), inside (16,29)-(47,34), fill (17,30)-(32,34).
+  gv::loadingScreenShow(50);
+  irr::video::IImage* shown = lastShown("loading_show.png");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->getPixel(20, 31), SColor(255, 0x44, 0x88, 0xFF));
+  EXPECT_EQ(brightness(shown->getPixel(40, 31)), 0u);
+  EXPECT_EQ(shown->getPixel(47, 31), SColor(255, 255, 255, 255));
+  EXPECT_GT(brightPixels(shown, 10, 10, 40, 24), 5);  // "50%"
+  shown->drop();
+
+  writePicture("loading.png", SColor(255, 255, 0, 0));
+  gv::loadingScreenBegin();
+  gv::loadingScreenProgress(100);
+  irr::video::IImage* pictured = lastShown("loading_picture.png");
+  ASSERT_NE(pictured, nullptr);
+  EXPECT_EQ(pictured->getPixel(30, 31), SColor(255, 255, 0, 0));  // 8 x 4 at the centre
+  EXPECT_EQ(pictured->getPixel(20, 39), SColor(255, 0x44, 0x88, 0xFF));  // the bar 8 lower
+  pictured->drop();
+  gv::loadingScreenEnd();
 }
 
 }  // namespace
