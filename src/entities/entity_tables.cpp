@@ -8,6 +8,7 @@
 #include "entities/effects.h"
 #include "entities/images.h"
 #include "entities/lights.h"
+#include "entities/loading_screen.h"
 #include "entities/music.h"
 #include "entities/objects.h"
 
@@ -22,5 +23,6 @@ void gvRegisterEntityTables() {
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
   gvRegisterEngineTables({gv::createImageTable, gv::destroyImageTable, ""});
   gvRegisterEngineTables({gv::create2DState, gv::destroy2DState, ""});
+  gvRegisterEngineTables({gv::createLoadingScreenState, gv::destroyLoadingScreenState, ""});
   gv::gvInstall2DQueue();
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace gv {
 namespace {
@@ -19,6 +20,7 @@ using irr::video::SColor;
 
 constexpr const char* kLoadingPicture = "loading.png";
 constexpr const char* kLoadingShader = "loading.hlsl";
+constexpr const char* kDefaultLoadingShader = "loadingScreen.hlsl";
 constexpr std::int32_t kFadeFrames = 30;  // loadingScreenEnd's shader frames, 100 % to 129 %
 
 // Feeds the loading shader its screen size and progress by name on every draw.
@@ -38,43 +40,28 @@ struct SGvLoadingState {
   CGvLoadShaderCallBack* callback = nullptr;
   bool shaderTried = false;
   bool viewerSetUp = false;
-  irr::video::IVideoDriver* driver = nullptr;  // the driver the picture and shader belong to
 } state;
-
-// What was loaded belongs to the driver that loaded it: a new engine starts afresh.
-void forgetOtherDriver() {
-  irr::video::IVideoDriver* driver = gvEngine().driver;
-  if (state.driver == driver) return;
-  state.picture = nullptr;
-  state.quad.reset();
-  state.shaderTried = false;
-  state.viewerSetUp = false;
-  state.driver = driver;
-}
 
 void loadPicture() {
   if (!state.picture && fileExists(kLoadingPicture)) state.picture = gvEngine().driver->getTexture(kLoadingPicture);
 }
 
-// Built from "loading.hlsl" when the file exists; a failed build leaves no shader (the log
-// has the compiler's reason).
+// Built from "loading.hlsl" when the file exists, else from the engine's own
+// "loadingScreen.hlsl"; a failed build leaves no shader (the log has the compiler's reason).
 void loadShader() {
   if (state.shaderTried) return;
   state.shaderTried = true;
-  if (!fileExists(kLoadingShader)) {
-    gvLog(GVLOG_DEBUG, "no %s: the built-in loading shader is not available in this build, the loading "
-                       "screen draws its picture and bar", kLoadingShader);
-    return;
-  }
   CGvManager* manager = gvManager();
   if (!manager || !manager->getGPUProgrammingServices()) return;
+  const std::string file = fileExists(kLoadingShader) ? std::string(kLoadingShader) : findDataFile(kDefaultLoadingShader);
+  if (file.empty()) return;
   if (!state.callback) state.callback = new CGvLoadShaderCallBack;  // lives for the process
   std::string error;
   const irr::s32 type = manager->getGPUProgrammingServices()->addShaderMaterialFromFiles(
-      kLoadingShader, "vs_main", irr::video::EVST_VS_3_0, kLoadingShader, "ps_main", irr::video::EPST_PS_3_0,
+      file.c_str(), "vs_main", irr::video::EVST_VS_3_0, file.c_str(), "ps_main", irr::video::EPST_PS_3_0,
       state.callback, irr::video::EMT_SOLID, 0, nullptr, &error);
   if (type < 0) {
-    gvLog(GVLOG_WARN, "%s: %s", kLoadingShader, error.c_str());
+    gvLog(GVLOG_WARN, "%s: %s", file.c_str(), error.c_str());
     return;
   }
   state.quad = std::make_unique<CGvScreenQuad>();
@@ -130,11 +117,7 @@ void drawFrame(std::int32_t percent) {
   gvEndRendering(true);
 }
 
-bool engineRuns() {
-  if (!gvEngineReady()) return false;
-  forgetOtherDriver();
-  return true;
-}
+bool engineRuns() { return gvEngineReady(); }
 
 }  // namespace
 
@@ -153,6 +136,15 @@ SGvLoadingBar loadingBarBoxes(std::int32_t W, std::int32_t H, std::int32_t pictu
   w = std::max(w - t, 1), h = std::max(h - t, 1);
   bar.fill = centred(w, h, w * percent / 100);
   return bar;
+}
+
+int createLoadingScreenState() { return 0; }
+
+void destroyLoadingScreenState() {
+  state.picture = nullptr;
+  state.quad.reset();
+  state.shaderTried = false;
+  state.viewerSetUp = false;
 }
 
 void loadingScreenBegin() {

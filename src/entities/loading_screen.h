@@ -29,4 +29,8 @@ void loadingScreenEnd();
 // percentage in white at the top left.
 void loadingScreenShow(std::int32_t percent);
 
+// Engine-table hooks: the picture and shader belong to the engine that loaded them.
+int createLoadingScreenState();
+void destroyLoadingScreenState();
+
 }  // namespace gv

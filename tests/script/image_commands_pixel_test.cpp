@@ -11,6 +11,8 @@
 #include "support/gl_frame.h"
 #include "support/temp_dir.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -213,6 +215,30 @@ TEST_F(ImageCommandsOnOpenGL, TheLoadingScreenShowsTheBarAndThePicture) {
   EXPECT_EQ(pictured->getPixel(20, 39), SColor(255, 0x44, 0x88, 0xFF));  // the bar 8 lower
   pictured->drop();
   gv::loadingScreenEnd();
+}
+
+TEST_F(ImageCommandsOnOpenGL, ALoadingShaderDrawsTheProgressAndFadesOut) {
+  std::ifstream shipped(GAVO_SOURCE_DIR "/data/shaders/loadingScreen.hlsl");
+  ASSERT_TRUE(shipped.good());
+  dir.write("loading.hlsl", std::string(std::istreambuf_iterator<char>(shipped), {}));
+  gv::loadingScreenBegin();
+  gv::loadingScreenProgress(50);
+  irr::video::IImage* half = lastShown("loading_shader_50.png");
+  ASSERT_NE(half, nullptr);
+  int filled = 0;  // the fill near the centre is blue while loading; the outline is grey
+  for (int y = 24; y < 40; ++y)
+    for (int x = 24; x < 40; ++x) {
+      const SColor c = half->getPixel(x, y);
+      filled += c.getBlue() > 60 && c.getBlue() > c.getRed() + 30 ? 1 : 0;
+    }
+  EXPECT_GT(filled, 3);
+  EXPECT_EQ(brightness(half->getPixel(2, 2)), 0u);
+  half->drop();
+  gv::loadingScreenEnd();  // fades out over 30 frames, black from 120 % on
+  irr::video::IImage* ended = lastShown("loading_shader_end.png");
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(brightness(ended->getPixel(32, 32)), 0u);
+  ended->drop();
 }
 
 }  // namespace
