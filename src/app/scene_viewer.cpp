@@ -5,6 +5,7 @@
 #include "context/engine.h"
 #include "context/manager.h"
 #include "core/log.h"
+#include "engine/window.h"
 #include "entities/camera.h"
 #include "entities/draw2d.h"
 #include "entities/lights.h"
@@ -130,10 +131,12 @@ void loadSceneMusic(const std::string& audioFile, EngineViewerMusic& music) {
   gvLogError("Fail to find %s.mp3 in ../music or ../data", base.c_str());
 }
 
-// Window placement for following LightWave: under Layout's window, or on top of the others.
+// Window placement for following LightWave: under Layout's window, or (always on Linux,
+// where Layout does not run) on top of the others.
 void placeWindowForSync() {
-  if (!gvEngine().device->isFullscreen() && !platform::attachToLightWaveLayout())
-    gvLog(GVLOG_INFO, "No LightWave Layout window to attach to: the viewer window stays a window of its own");
+  if (gvEngine().device->isFullscreen() || platform::attachToLightWaveLayout()) return;
+  gvLog(GVLOG_INFO, "No LightWave Layout window to attach to: the viewer window stays on top instead");
+  engine::keepWindowOnTop(gvEngine().driver);
 }
 
 int loadScene(const std::string& file, const std::string& directory) {
