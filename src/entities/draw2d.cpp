@@ -8,6 +8,7 @@
 #include "renderer/render_services.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <string>
 

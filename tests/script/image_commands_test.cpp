@@ -13,6 +13,8 @@
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -165,6 +167,25 @@ TEST_F(ImageCommandsTest, EachFailureIsRaisedAgainstItsArgument) {
       EXPECT_EQ(error.substr(0, c.error.size()), c.error) << c.code;
   }
   EXPECT_EQ(gv::queued2DCount(), 0);  // nothing failed was queued
+}
+
+TEST_F(ImageCommandsTest, PicturesThatDoNotDecodeAreRefused) {
+  const struct {
+    const char* name;
+    std::string content;
+  } cases[] = {
+      {"garbage.png", "not a picture at all"},
+      {"header.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\xff')},
+      {"header.bmp", "BM"},
+      {"empty.bmp", ""},
+  };
+  for (const auto& c : cases) {
+    dir.write(c.name, c.content);
+    EXPECT_EQ(run(std::string("gv.LoadImage('") + c.name + "', 1)"),
+              std::string("bad argument #1 to 'LoadImage' (Failed to load image '") + c.name + "')")
+        << c.name;
+    EXPECT_EQ(eval("gv.ImageExist(1)"), "false") << c.name;
+  }
 }
 
 TEST_F(ImageCommandsTest, LoadingIntoAUsedNumberReplacesTheImageAndDeletingFreesIt) {
