@@ -140,7 +140,7 @@ void placeWindowForSync() {
 }
 
 int loadScene(const std::string& file, const std::string& directory) {
-  setDirectory(directory);
+  if (!directory.empty()) setDirectory(directory);  // a packaged scene lies in the current one
   gvSceneSetObjectReporting(true);
   const int result = gvSceneLoad(file.c_str(), kScene, SGvSceneNumbers(), false, directory.c_str(), false);
   gvSceneSetLoadCallback(nullptr, nullptr);
