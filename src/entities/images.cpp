@@ -2,6 +2,8 @@
 
 #include "context/engine.h"
 #include "core/log.h"
+#include "resources/files/files.h"
+#include "resources/image/picture_check.h"
 
 namespace gv {
 namespace {
@@ -34,12 +36,23 @@ void dropRecord(std::int32_t id, SGvImageRecord* image) {
   delete image;
 }
 
+// The engine's TGA and BMP readers write past their buffers on some damaged files: those are
+// looked at first. A file that cannot be read is left to the driver, which reports it.
+bool safeToDecode(const std::string& file) {
+  const std::optional<std::vector<std::uint8_t>> bytes = readWholeFile(file);
+  if (!bytes) return true;
+  const std::string why = gvPictureRefusal(file, bytes->data(), bytes->size());
+  if (why.empty()) return true;
+  gvLog(GVLOG_WARN, "%s: %s", file.c_str(), why.c_str());
+  return false;
+}
+
 }  // namespace
 
 int loadImage(const std::string& file, std::int32_t id) {
   SGvImageRecord* image = addRecord(id, 2);
   if (!image) return -1;
-  image->texture = gvEngine().driver->getTexture(file.c_str());
+  if (safeToDecode(file)) image->texture = gvEngine().driver->getTexture(file.c_str());
   if (!image->texture) {
     gvLogErrorId(1, "Failed to load image '%s'", file.c_str());
     dropRecord(id, image);

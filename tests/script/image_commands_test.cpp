@@ -177,6 +177,8 @@ TEST_F(ImageCommandsTest, PicturesThatDoNotDecodeAreRefused) {
       {"garbage.png", "not a picture at all"},
       {"header.png", std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\xff')},
       {"header.bmp", "BM"},
+      // Run-length pixels running past a 1 x 1 picture.
+      {"runs.tga", std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\0", 18) + "\x7f" + std::string(512, 'x')},
       {"empty.bmp", ""},
   };
   for (const auto& c : cases) {
