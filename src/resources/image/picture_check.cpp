@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <initializer_list>
 
 namespace gv {
 namespace {
@@ -20,9 +21,19 @@ bool endsWith(std::string name, const char* extension) {
   return name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string tooLarge(std::uint32_t width, std::uint32_t height) {
-  if (width <= kMaxPictureSide && height <= kMaxPictureSide) return "";
-  return "it is larger than " + std::to_string(kMaxPictureSide) + " pixels";
+std::string tooLarge(std::uint64_t width, std::uint64_t height) {
+  if (width > kMaxPictureSide || height > kMaxPictureSide)
+    return "it is larger than " + std::to_string(kMaxPictureSide) + " pixels";
+  if (width * height > kMaxPicturePixels) return "it has more than " + std::to_string(kMaxPicturePixels) + " pixels";
+  return "";
+}
+
+bool oneOf(std::uint32_t value, std::initializer_list<std::uint32_t> known) {
+  return std::find(known.begin(), known.end(), value) != known.end();
+}
+
+std::string unknownPixelSize(std::uint32_t bits, const char* format) {
+  return "its pixels have " + std::to_string(bits) + " bits, which no " + format + " reader knows";
 }
 
 // Run-length packets: a header byte, then one pixel repeated (high bit set) or count pixels.
@@ -38,20 +49,33 @@ std::string tgaRuns(const Bytes& b, std::size_t at, std::uint64_t pixels, std::u
   return at <= b.size ? "" : "its run-length pixels end early";
 }
 
+bool hasTgaFooter(const Bytes& b) {
+  static const char kSignature[] = "TRUEVISION-XFILE.";
+  return std::equal(kSignature, kSignature + sizeof kSignature, b.data + b.size - 18);
+}
+
 std::string checkTga(const Bytes& b) {
-  if (b.size < 18) return "its header is cut short";
-  const std::uint32_t type = b.u8(2), width = b.u16(12), height = b.u16(14), bytesPerPixel = b.u8(16) / 8;
+  const std::uint32_t type = b.u8(2), width = b.u16(12), height = b.u16(14), bits = b.u8(16);
+  const std::uint32_t bytesPerPixel = bits / 8;
   if (std::string why = tooLarge(width, height); !why.empty()) return why;
+  if (!oneOf(bits, {8, 15, 16, 24, 32})) return unknownPixelSize(bits, "TGA");
   if (type < 9 || type > 11 || bytesPerPixel == 0) return "";
   std::size_t at = 18 + b.u8(0);
   if (b.u8(1) == 1) at += std::size_t{b.u16(5)} * (b.u8(7) / 8);  // the colour map
   return tgaRuns(b, at, std::uint64_t{width} * height, bytesPerPixel);
 }
 
+// The highest colour index the pixels use: the reader looks every index up in the palette.
+struct ColourIndices {
+  bool fourBits;
+  std::uint32_t highest = 0;
+  void add(std::uint32_t byte) { highest = std::max(highest, fourBits ? std::max(byte >> 4, byte & 15) : byte); }
+};
+
 // RLE8 and RLE4 streams: pairs (count, value), or 0 and an escape: 0 end of line, 1 end of
 // picture, 2 a move, 3 and more that many literal pixels (padded to whole words).
 std::string bmpRuns(const Bytes& b, std::size_t at, std::size_t end, std::int64_t width, std::int64_t height,
-                    bool fourBits) {
+                    ColourIndices& indices) {
   std::int64_t x = 0, y = 0;
   auto past = [&] { return x > width || y >= height; };
   while (at + 1 < end) {
@@ -59,6 +83,7 @@ std::string bmpRuns(const Bytes& b, std::size_t at, std::size_t end, std::int64_
     at += 2;
     if (count > 0) {
       x += count;
+      indices.add(value);
       if (past()) return "a run goes past the end of a row";
       continue;
     }
@@ -74,38 +99,74 @@ std::string bmpRuns(const Bytes& b, std::size_t at, std::size_t end, std::int64_
     } else {
       x += value;
       if (past()) return "a run goes past the end of a row";
-      const std::size_t bytes = fourBits ? (value + 1) / 2 : value;
+      const std::size_t bytes = indices.fourBits ? (value + 1) / 2 : value;
+      for (std::size_t i = 0; i < bytes; ++i) indices.add(b.u8(at + i));
       at += (bytes + 1) & ~std::size_t{1};
     }
   }
   return at <= end ? "" : "its run-length pixels end early";
 }
 
+// The highest index of uncompressed pixels of 1, 4 or 8 bits.
+std::uint32_t highestIndex(const Bytes& b, std::size_t at, std::uint64_t rowBytes, std::int64_t width,
+                           std::int64_t height, std::uint32_t bits) {
+  std::uint32_t highest = 0;
+  const std::uint32_t mask = (1u << bits) - 1;
+  for (std::int64_t y = 0; y < height; ++y, at += rowBytes)
+    for (std::int64_t x = 0; x < width && highest < mask; ++x) {
+      const std::uint64_t bit = std::uint64_t(x) * bits;
+      highest = std::max(highest, b.u8(at + bit / 8) >> (8 - bits - bit % 8) & mask);
+    }
+  return highest;
+}
+
 std::string checkBmp(const Bytes& b) {
-  if (b.size < 54 || b.u8(0) != 'B' || b.u8(1) != 'M') return "";
+  if (b.u8(0) != 'B' || b.u8(1) != 'M') return "";
+  if (b.size < 54) return "its header is cut short";
   const std::uint32_t offset = b.u32(10), bitsPerPixel = b.u16(28), compression = b.u32(30), declared = b.u32(34);
   const std::int64_t width = static_cast<std::int32_t>(b.u32(18)), height = static_cast<std::int32_t>(b.u32(22));
-  const std::int64_t absHeight = height < 0 ? -height : height;
-  if (width < 0 || width > kMaxPictureSide || absHeight > kMaxPictureSide)
-    return "it is larger than " + std::to_string(kMaxPictureSide) + " pixels";
+  // The reader takes the height as a row count: a top-down picture (negative) would be huge.
+  if (height < 0) return "its rows run top-down, which the reader does not know";
+  if (width <= 0 || height == 0) return "it has no pixels";
+  if (std::string why = tooLarge(std::uint64_t(width), std::uint64_t(height)); !why.empty()) return why;
+  if (!oneOf(bitsPerPixel, {1, 4, 8, 16, 24, 32})) return unknownPixelSize(bitsPerPixel, "BMP");
+  if (offset < 54) return "its pixels overlap its header";
   if (offset > b.size) return "its pixels lie past the end of the file";
-  // The loader reads the declared size, or the rest of the file when none is declared.
+  if (declared > b.size - offset) return "it declares more pixel bytes than it holds";
+  // The loader reads (and first allocates) the declared size, or the rest of the file; the
+  // palette is what lies between the header and the pixels.
   const std::size_t available = declared != 0 ? declared : b.size - offset;
-  if (compression == 1 || compression == 2)
-    return bmpRuns(b, offset, std::min<std::size_t>(b.size, std::size_t{offset} + available), width, absHeight,
-                   compression == 2);
-  if (compression != 0) return "";
-  const std::uint64_t rowBytes = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
-  if (rowBytes * std::uint64_t(absHeight) > available) return "its pixels end early";
+  const std::uint32_t paletteEntries = (offset - 54) / 4;
+  ColourIndices indices{bitsPerPixel == 4};
+  if ((compression == 1 && bitsPerPixel != 8) || (compression == 2 && bitsPerPixel != 4))
+    return "its run-length kind does not match its " + std::to_string(bitsPerPixel) + "-bit pixels";
+  if (compression == 1 || compression == 2) {
+    const std::string why =
+        bmpRuns(b, offset, std::min<std::size_t>(b.size, std::size_t{offset} + available), width, height, indices);
+    if (!why.empty()) return why;
+    // Pixels no run reaches keep whatever the reader's buffer held: any index at all.
+    if (paletteEntries < (1u << bitsPerPixel)) return "its runs need a full palette";
+  } else if (compression == 0) {
+    const std::uint64_t rowBytes = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
+    if (rowBytes * std::uint64_t(height) > available) return "its pixels end early";
+    if (bitsPerPixel <= 8 && paletteEntries < (1u << bitsPerPixel))
+      indices.highest = highestIndex(b, offset, rowBytes, width, height, bitsPerPixel);
+  }
+  if (bitsPerPixel <= 8 && indices.highest >= paletteEntries) return "its pixels use colours its palette lacks";
   return "";
 }
 
 }  // namespace
 
 std::string gvPictureRefusal(const std::string& fileName, const std::uint8_t* bytes, std::size_t size) {
+  // When a file's own reader fails, Irrlicht asks every reader whether the bytes are theirs;
+  // the TGA reader then reads a 26-byte footer, past the end of a shorter file in memory.
+  if (size < kMinPictureSize) return "it is too short to be a picture";
   const Bytes b{bytes, size};
-  if (endsWith(fileName, ".tga")) return checkTga(b);
-  if (endsWith(fileName, ".bmp")) return checkBmp(b);
+  // The BMP reader also takes files of any name that begin with its signature, the TGA reader
+  // those that end with its footer.
+  if (std::string why = checkBmp(b); !why.empty()) return why;
+  if (endsWith(fileName, ".tga") || hasTgaFooter(b)) return checkTga(b);
   return "";
 }
 
