@@ -65,48 +65,6 @@ std::string checkTga(const Bytes& b) {
   return tgaRuns(b, at, std::uint64_t{width} * height, bytesPerPixel);
 }
 
-// The highest colour index the pixels use: the reader looks every index up in the palette.
-struct ColourIndices {
-  bool fourBits;
-  std::uint32_t highest = 0;
-  void add(std::uint32_t byte) { highest = std::max(highest, fourBits ? std::max(byte >> 4, byte & 15) : byte); }
-};
-
-// RLE8 and RLE4 streams: pairs (count, value), or 0 and an escape: 0 end of line, 1 end of
-// picture, 2 a move, 3 and more that many literal pixels (padded to whole words).
-std::string bmpRuns(const Bytes& b, std::size_t at, std::size_t end, std::int64_t width, std::int64_t height,
-                    ColourIndices& indices) {
-  std::int64_t x = 0, y = 0;
-  auto past = [&] { return x > width || y >= height; };
-  while (at + 1 < end) {
-    const std::uint32_t count = b.u8(at), value = b.u8(at + 1);
-    at += 2;
-    if (count > 0) {
-      x += count;
-      indices.add(value);
-      if (past()) return "a run goes past the end of a row";
-      continue;
-    }
-    if (value == 0) {
-      x = 0, ++y;
-    } else if (value == 1) {
-      return "";
-    } else if (value == 2) {
-      if (at + 1 >= end) break;
-      x += b.u8(at), y += b.u8(at + 1);
-      at += 2;
-      if (past()) return "a move goes past the end of the picture";
-    } else {
-      x += value;
-      if (past()) return "a run goes past the end of a row";
-      const std::size_t bytes = indices.fourBits ? (value + 1) / 2 : value;
-      for (std::size_t i = 0; i < bytes; ++i) indices.add(b.u8(at + i));
-      at += (bytes + 1) & ~std::size_t{1};
-    }
-  }
-  return at <= end ? "" : "its run-length pixels end early";
-}
-
 // The highest index of uncompressed pixels of 1, 4 or 8 bits.
 std::uint32_t highestIndex(const Bytes& b, std::size_t at, std::uint64_t rowBytes, std::int64_t width,
                            std::int64_t height, std::uint32_t bits) {
@@ -130,29 +88,21 @@ std::string checkBmp(const Bytes& b) {
   if (width <= 0 || height == 0) return "it has no pixels";
   if (std::string why = tooLarge(std::uint64_t(width), std::uint64_t(height)); !why.empty()) return why;
   if (!oneOf(bitsPerPixel, {1, 4, 8, 16, 24, 32})) return unknownPixelSize(bitsPerPixel, "BMP");
+  // Irrlicht's run-length decoders (RLE8, RLE4) write past their buffers.
+  if (compression == 1 || compression == 2) return "run-length BMP pictures are not read";
   if (offset < 54) return "its pixels overlap its header";
   if (offset > b.size) return "its pixels lie past the end of the file";
   if (declared > b.size - offset) return "it declares more pixel bytes than it holds";
-  // The loader reads (and first allocates) the declared size, or the rest of the file; the
-  // palette is what lies between the header and the pixels.
+  // The reader reads (and first allocates) the declared size, or the rest of the file; the
+  // palette is what lies between the header and the pixels, and every colour index is looked
+  // up in it.
   const std::size_t available = declared != 0 ? declared : b.size - offset;
+  const std::uint64_t rowBytes = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
+  if (rowBytes * std::uint64_t(height) > available) return "its pixels end early";
   const std::uint32_t paletteEntries = (offset - 54) / 4;
-  ColourIndices indices{bitsPerPixel == 4};
-  if ((compression == 1 && bitsPerPixel != 8) || (compression == 2 && bitsPerPixel != 4))
-    return "its run-length kind does not match its " + std::to_string(bitsPerPixel) + "-bit pixels";
-  if (compression == 1 || compression == 2) {
-    const std::string why =
-        bmpRuns(b, offset, std::min<std::size_t>(b.size, std::size_t{offset} + available), width, height, indices);
-    if (!why.empty()) return why;
-    // Pixels no run reaches keep whatever the reader's buffer held: any index at all.
-    if (paletteEntries < (1u << bitsPerPixel)) return "its runs need a full palette";
-  } else if (compression == 0) {
-    const std::uint64_t rowBytes = (std::uint64_t(width) * bitsPerPixel + 31) / 32 * 4;
-    if (rowBytes * std::uint64_t(height) > available) return "its pixels end early";
-    if (bitsPerPixel <= 8 && paletteEntries < (1u << bitsPerPixel))
-      indices.highest = highestIndex(b, offset, rowBytes, width, height, bitsPerPixel);
-  }
-  if (bitsPerPixel <= 8 && indices.highest >= paletteEntries) return "its pixels use colours its palette lacks";
+  if (bitsPerPixel <= 8 && paletteEntries < (1u << bitsPerPixel) &&
+      highestIndex(b, offset, rowBytes, width, height, bitsPerPixel) >= paletteEntries)
+    return "its pixels use colours its palette lacks";
   return "";
 }
 
