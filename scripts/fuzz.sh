@@ -19,6 +19,7 @@ targets=(
   "fuzz_gpnts fuzz/scene/gpnts_corpus -"
   "fuzz_gmorph fuzz/scene/gmorph_corpus -"
   "fuzz_hdr fuzz/resources/hdr_corpus -"
+  "fuzz_picture fuzz/resources/picture_corpus -"
   "fuzz_dds_volume fuzz/engine/corpus -"
 )
 

@@ -3,6 +3,7 @@
 #include "app/conversion_run.h"
 #include "app/entry.h"
 #include "app/package_modes.h"
+#include "app/scene_viewer.h"
 #include "entities/entity_tables.h"
 #include "script/script.h"
 
@@ -15,6 +16,8 @@ int main(int argc, char** argv) {
   owners.stopEngine = gvEngineStop;
   owners.scriptRunner = runScript;
   owners.conversionRun = gvConversionRun;
+  owners.objectViewer = [](const std::string& file) { return gv::gvObjectViewer(file); };
+  owners.sceneViewer = gv::gvSceneViewer;
   owners.build = gvRunBuildOption;
   owners.extract = gvExtractPackage;
   owners.packagedPlayer = [&owners](const std::string& executable) { return gvPlayPackage(executable, owners); };

@@ -63,6 +63,8 @@ class ViewerTimeline {
   float frameAt(std::int32_t time) const;
   std::int32_t timeOfFrame(float frame) const;
   bool paused() const { return paused_; }
+  // The next pass animates even if the shown time stays (a jump, a reload, a pause).
+  bool animationPending() const { return needsAnimate_; }
   bool loopAtEnd() const { return loopAtEnd_; }
   std::int32_t currentTime() const { return currentTime_; }
 

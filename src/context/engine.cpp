@@ -24,6 +24,11 @@ SGvEngineFlags flags;
 std::vector<SGvEngineTableHooks> tableHooks;
 std::size_t tablesCreated = 0;  // how many of tableHooks the running engine created
 gv::engine::PresentedFrame presentedFrame;
+SGvFrameOverlay overlay;
+
+void dropOverlay() {
+  if (overlay.drop) overlay.drop();
+}
 
 const char* const kTableFailures[EGV_ENTITY_TABLE_COUNT] = {
     "fails to create image list",         "fails to create object list",
@@ -213,12 +218,18 @@ int createDevice(const SGvSetupParams& p) {
 // the GUI over it. False when the renderer could not bind the target: then nothing is drawn.
 bool renderFrame(irr::video::ITexture* target) {
   engine.rendererCtx->getHeader().BackgroundColour = engine.backdrop;
-  if (!engine.currentRenderer->render(target)) return false;
+  if (!engine.currentRenderer->render(target)) {
+    dropOverlay();
+    return false;
+  }
   engine.gui->drawAll();
+  if (overlay.draw) overlay.draw();
   return true;
 }
 
 }  // namespace
+
+void gvSetFrameOverlay(const SGvFrameOverlay& frameOverlay) { overlay = frameOverlay; }
 
 void gvRegisterEngineTables(const SGvEngineTableHooks& hooks) {
   for (const SGvEngineTableHooks& known : tableHooks)
@@ -298,6 +309,7 @@ void gvSync() {
   if (!gvEngineReady()) return;
   engine.device->run();
   if (engine.device->isWindowMinimized()) {
+    dropOverlay();
     engine.device->yield();
     return;
   }
@@ -305,7 +317,10 @@ void gvSync() {
     gvLogErrorIdBox(-1, "Graphic Device lost, cannot re-create rendered textures, exiting");
     std::exit(0);
   }
-  if (!gvBeginRendering()) return;
+  if (!gvBeginRendering()) {
+    dropOverlay();
+    return;
+  }
   renderFrame(nullptr);
   gvEndRendering(true);
   engine.manager->getRendererManager()->getLastFrameInfo()->update();
@@ -341,10 +356,14 @@ bool gvRenderToTexture(irr::video::ITexture* target, bool clear) {
     return false;
   }
   if (engine.device->isWindowMinimized()) {
+    dropOverlay();
     engine.device->yield();
     return false;
   }
-  if (!gvBeginRendering()) return false;
+  if (!gvBeginRendering()) {
+    dropOverlay();
+    return false;
+  }
   const bool drawn = engine.driver->setRenderTarget(target, clear, clear, engine.backdrop) && renderFrame(target);
   engine.driver->setRenderTarget(nullptr, false, false, engine.backdrop);
   if (!drawn) {

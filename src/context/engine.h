@@ -118,6 +118,14 @@ struct SGvEngineTableHooks {
 // Registering the same pair again changes nothing.
 void gvRegisterEngineTables(const SGvEngineTableHooks& hooks);
 
+// What every frame draws over the 3D scene and the GUI (the 2D draw queue), and what drops it
+// unseen when a frame is skipped. A higher floor installs it; either may be null.
+struct SGvFrameOverlay {
+  void (*draw)() = nullptr;
+  void (*drop)() = nullptr;
+};
+void gvSetFrameOverlay(const SGvFrameOverlay& overlay);
+
 // Stops a running engine, then starts one. 0, or -1 after "Setup failed: %s" was reported.
 int gvEngineStart(const SGvSetupParams& params);
 void gvEngineStop();

@@ -53,6 +53,25 @@ void showWindow(irr::video::IVideoDriver* driver) {
   }
 }
 
+void keepWindowOnTop(irr::video::IVideoDriver* driver) {
+  std::optional<X11Window> w = windowOf(driver);
+  if (!w) return;
+  // A mapped window asks the window manager through the root window (EWMH _NET_WM_STATE).
+  XEvent event = {};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = w->window;
+  event.xclient.message_type = XInternAtom(w->display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = 1;  // add
+  event.xclient.data.l[1] = static_cast<long>(XInternAtom(w->display, "_NET_WM_STATE_ABOVE", False));
+  event.xclient.data.l[2] = 0;
+  event.xclient.data.l[3] = 1;  // a normal application
+  XSendEvent(w->display, DefaultRootWindow(w->display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+             &event);
+  XMapRaised(w->display, w->window);
+  XFlush(w->display);
+}
+
 void setWindowIcon(irr::video::IVideoDriver* driver, const std::vector<std::uint32_t>& argb, int size) {
   std::optional<X11Window> w = windowOf(driver);
   if (!w || size <= 0 || argb.size() != static_cast<std::size_t>(size) * size) return;

@@ -19,6 +19,8 @@ bool hasWindow(irr::video::IVideoDriver* driver);
 void moveWindow(irr::video::IVideoDriver* driver, int x, int y);
 void hideWindow(irr::video::IVideoDriver* driver);
 void showWindow(irr::video::IVideoDriver* driver);
+// Asks the window manager to keep the window above the others (shown, not moved or resized).
+void keepWindowOnTop(irr::video::IVideoDriver* driver);
 
 struct CursorPosition {
   int x;

@@ -3,6 +3,7 @@
 #include "context/engine.h"
 #include "core/log.h"
 #include "effects/defs/pass_interpretation.h"
+#include "entities/images.h"
 #include "resources/files/files.h"
 
 #include <cstring>
@@ -64,10 +65,6 @@ int textureSet(IGvEffect* effect, const SParameter* parameter, irr::video::IText
   gvLogErrorId(2, "failed to set texture '%s'", name);
   return -1;
 }
-
-// Images by number have no textures in this build: no image operation exists yet, so no
-// number holds an image.
-irr::video::ITexture* imageTexture(std::int32_t) { return nullptr; }
 
 // One value of a record; kind 3 (textures) is left to applyTextureValue.
 bool applyValue(IGvEffect* effect, const std::string& file, const SGvEffectParameterValue& value) {

@@ -4,8 +4,11 @@
 #include "context/shown_camera_effects.h"
 #include "entities/camera.h"
 #include "entities/camera_effects.h"
+#include "entities/draw2d.h"
 #include "entities/effects.h"
+#include "entities/images.h"
 #include "entities/lights.h"
+#include "entities/loading_screen.h"
 #include "entities/music.h"
 #include "entities/objects.h"
 #include "entities/scenes.h"
@@ -21,4 +24,8 @@ void gvRegisterEntityTables() {
   // Last, so that a stop frees the scenes while the entity tables they use still exist.
   gvRegisterEngineTables({gvSceneCreateSlots, gvSceneDestroySlots, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
+  gvRegisterEngineTables({gv::createImageTable, gv::destroyImageTable, ""});
+  gvRegisterEngineTables({gv::create2DState, gv::destroy2DState, ""});
+  gvRegisterEngineTables({gv::createLoadingScreenState, gv::destroyLoadingScreenState, ""});
+  gv::gvInstall2DQueue();
 }

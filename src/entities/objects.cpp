@@ -5,6 +5,7 @@
 #include "effects/defs/pass_interpretation.h"
 #include "entities/camera.h"
 #include "entities/effects.h"
+#include "entities/images.h"
 #include "resources/files/files.h"
 #include "scenegraph/surface.h"
 
@@ -504,9 +505,15 @@ int setObjectSurfaceParamTexture(std::int32_t id, std::int32_t surface, const ch
 // Numbered images have no textures in this build: no number holds an image.
 int setObjectSurfaceParamImage(std::int32_t id, std::int32_t surface, const char* name, std::int32_t image) {
   s32 parameter = -1;
-  if (!namedSurfaceParameter(id, surface, name, parameter)) return -1;
-  gvLogErrorId(4, "Image %d does not exist", image);
-  return -1;
+  IGvSurfaceLightwave* target = namedSurfaceParameter(id, surface, name, parameter);
+  if (!target) return -1;
+  irr::video::ITexture* texture = imageTexture(image);
+  if (!texture) {
+    gvLogErrorId(4, "Image %d does not exist", image);
+    return -1;
+  }
+  target->setChannelTexture(static_cast<u32>(parameter), texture);
+  return 0;
 }
 
 int setObjectSurfaceParamInt(std::int32_t id, std::int32_t surface, const char* name, std::int32_t value) {

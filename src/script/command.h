@@ -55,5 +55,6 @@ extern const luaL_Reg kCameraCommands[];
 extern const luaL_Reg kEffectCommands[];
 extern const luaL_Reg kObjectCommands[];
 extern const luaL_Reg kSceneCommands[];
+extern const luaL_Reg kImageCommands[];
 
 }  // namespace gv::script

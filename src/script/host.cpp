@@ -20,6 +20,7 @@ const luaL_Reg* const kFamilies[] = {
     gv::script::kFileCommands,   gv::script::kLightCommands,  gv::script::kMusicCommands,
     gv::script::kCameraCommands, gv::script::kEffectCommands, gv::script::kObjectCommands,
     gv::script::kSceneCommands,
+    gv::script::kImageCommands,
 };
 constexpr int kLibrarySize = 256;
 

@@ -29,10 +29,19 @@ TEST(GavoCommandLine, UnsupportedFileFormat) {
   EXPECT_NE(r.output.find("File format of 'x.unknown' is not supported"), std::string::npos);
 }
 
-TEST(GavoCommandLine, ModesThatThisBuildLacksSaySoAndFail) {
-  CommandResult r = runGavo("city.gscn", "GAVO_NULL_DRIVER=1");
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.output.find("The scene viewer is not available in this build"), std::string::npos) << r.output;
+TEST(GavoCommandLine, ViewersThatCannotLoadTheirFileFail) {
+  struct Case {
+    const char* file;
+    const char* reason;
+  } cases[] = {
+      {"city.gscn", "Failed to load scene"},
+      {"nothing.obj", "Failed to load object nothing.obj"},
+  };
+  for (const Case& c : cases) {
+    CommandResult r = runGavo(c.file, "GAVO_NULL_DRIVER=1");
+    EXPECT_EQ(r.status, 1) << c.file;
+    EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+  }
 }
 
 TEST(GavoCommandLine, TheEngineNeedsADisplayOrTheNullDriver) {

@@ -1,5 +1,6 @@
 #include "platform/debug_channel.h"
 #include "platform/file_dialog.h"
+#include "platform/lightwave_link.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "support/temp_dir.h"
@@ -103,4 +104,22 @@ TEST_F(FileDialogTest, NoDisplayMeansNoDialog) {
   env.set("WAYLAND_DISPLAY", nullptr);
   EXPECT_FALSE(platform::fileDialogAvailable());
   EXPECT_EQ(platform::openFileDialog("Open Gavo file", filters), std::nullopt);
+}
+
+TEST(LightWaveLink, OnlyLayoutsMainWindowTitleMatches) {
+  const struct {
+    std::string title;
+    bool layout;
+  } cases[] = {
+      {"LightWave 3D 2020 - NewTek - Layout - scene.lws", true},
+      {"Layout [NewTek LightWave]", true},
+      {"LightWave 3D - NewTek - Modeler", false},
+      {"LightWave NewTek Layout.exe", false},
+      {"lightwave newtek layout", false},  // the words are compared with their case
+      // Only the first 79 characters count.
+      {std::string(60, ' ') + "LightWave NewTek " + "Layout", false},
+      {std::string(56, ' ') + "LightWave NewTek Layout" + ".exe", true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(gv::platform::isLightWaveLayoutTitle(c.title), c.layout) << c.title;
+  EXPECT_FALSE(gv::platform::attachToLightWaveLayout());  // no Layout runs on Linux
 }

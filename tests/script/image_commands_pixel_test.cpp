@@ -1,0 +1,244 @@
+// 2D draws seen on screen, on the OpenGL driver under an X virtual frame buffer: boxes, pasted
+// images, text and a rendered image land where they were drawn, and a fade darkens the frame.
+#include "script/command.h"
+#include "script/script.h"
+#include "support/lua_run.h"
+
+#include "context/engine.h"
+#include "core/environment.h"
+#include "core/log.h"
+#include "entities/loading_screen.h"
+#include "support/gl_frame.h"
+#include "support/temp_dir.h"
+
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+namespace {
+
+using irr::video::SColor;
+
+// Paints its rectangle (pixels of a 64 x 64 screen) in its colour times its image; the rest
+// of the screen is left alone.
+const char* const kRectangleEffect = R"(/*
+[GAVO_BEGIN]
+//title Rectangle
+// float4 Rectangle : 0, 0, 0, 0 : pixel
+// float4 Color : 1, 1, 1, 1 : pixel
+// texture Image : Color : clamp point
+[GAVO_END]
+*/
+float4 Rectangle;
+float4 Color;
+sampler2D Image;
+
+struct VS_OUTPUT {
+  float4 Position : POSITION;
+  float2 TexCoord : TEXCOORD0;
+};
+
+VS_OUTPUT vs_main(float4 position : POSITION, float2 texCoord : TEXCOORD0) {
+  VS_OUTPUT output;
+  output.Position = position;
+  output.TexCoord = texCoord;
+  return output;
+}
+
+float4 ps_main(float2 texCoord : TEXCOORD0) : COLOR0 {
+  float2 pixel = texCoord * 64.0;
+  float2 inside = (pixel - Rectangle.xy) / Rectangle.zw;
+  clip(min(min(inside.x, inside.y), 1.0 - max(inside.x, inside.y)));
+  return Color * tex2D(Image, inside);
+}
+)";
+
+class ImageCommandsOnOpenGL : public testing::Test {
+ protected:
+  void SetUp() override {
+    gvApplyEnvironment(SGvEnvironment{});
+    gvLogReset();
+    gvLogDisableBoxes();
+    gvLogSetLevel(GVLOG_NONE);
+    std::string whyNot;
+    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
+    if (!probe) GTEST_SKIP() << whyNot;
+    probe->closeDevice();
+    probe->drop();
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    L = gvNewScriptState();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(run("gv.Setup(64, 64) gv.ColorBackdrop(0xFF000000)"), "");
+  }
+  void TearDown() override {
+    if (L) lua_close(L);
+    gvEngineStop();
+    gvLogReset();
+  }
+  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
+  irr::video::IImage* frame(const char* picture) {
+    if (!run("gv.Sync()").empty()) return nullptr;
+    return lastShown(picture);
+  }
+  // The frame last shown, saved as `picture` beside the test and read back.
+  irr::video::IImage* lastShown(const char* picture) {
+    const std::string path = std::string(GAVO_PICTURE_DIR) + "/" + picture;
+    if (gvScreenShot(path.c_str()) != 0) return nullptr;
+    return gvEngine().driver->createImageFromFile(path.c_str());
+  }
+  void writePicture(const char* name, SColor colour) {
+    irr::video::IVideoDriver* driver = gvEngine().driver;
+    irr::video::IImage* image = driver->createImage(irr::video::ECF_A8R8G8B8, {8, 4});
+    image->fill(colour);
+    ASSERT_TRUE(driver->writeImageToFile(image, dir.file(name).c_str()));
+    image->drop();
+  }
+  static irr::u32 brightness(SColor c) { return c.getRed() + c.getGreen() + c.getBlue(); }
+  // Pixels brighter than half in the rectangle.
+  static int brightPixels(irr::video::IImage* image, int x1, int y1, int x2, int y2) {
+    int count = 0;
+    for (int y = y1; y < y2; ++y)
+      for (int x = x1; x < x2; ++x) count += brightness(image->getPixel(x, y)) > 384 ? 1 : 0;
+    return count;
+  }
+
+  gv::test::TempDir dir;
+  lua_State* L = nullptr;
+};
+
+TEST_F(ImageCommandsOnOpenGL, BoxesImagesAndTextAppearWhereDrawn) {
+  writePicture("green.bmp", SColor(255, 0, 255, 0));
+  ASSERT_EQ(run("gv.Ink(0xFF0000) gv.Box(4, 4, 20, 20)"
+                "gv.LoadImage('green.bmp', 1) gv.PasteImageStretch(1, 36, 4, 24, 16)"
+                "gv.PasteImage(1, 4, 52)"
+                "gv.Ink(0x0000FF) gv.Line(0, 30, 63, 30)"
+                "gv.Text(30, 40, 'HI')"
+                "assert(gv.ImageWidth(1) == 8 and gv.ImageHeight(1) == 4)"),
+            "");
+  irr::video::IImage* shot = frame("2d_draws.png");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->getPixel(12, 12), SColor(255, 255, 0, 0));
+  EXPECT_EQ(shot->getPixel(48, 12), SColor(255, 0, 255, 0));   // stretched to 24 x 16
+  EXPECT_EQ(shot->getPixel(58, 18), SColor(255, 0, 255, 0));
+  EXPECT_EQ(shot->getPixel(8, 54), SColor(255, 0, 255, 0));    // at its own 8 x 4
+  EXPECT_EQ(brightness(shot->getPixel(14, 54)), 0u);
+  EXPECT_EQ(shot->getPixel(20, 30), SColor(255, 0, 0, 255));
+  EXPECT_GT(brightPixels(shot, 30, 40, 50, 52), 5);             // the text's strokes
+  EXPECT_EQ(brightPixels(shot, 0, 40, 28, 50), 0);
+  EXPECT_EQ(brightness(shot->getPixel(30, 12)), 0u);
+  shot->drop();
+
+  irr::video::IImage* next = frame("2d_draws_emptied.png");  // the queue was emptied
+  ASSERT_NE(next, nullptr);
+  EXPECT_EQ(brightPixels(next, 0, 0, 64, 64), 0);
+  next->drop();
+}
+
+TEST_F(ImageCommandsOnOpenGL, EffectDrawsGetTheirRectangleColourAndImage) {
+  dir.write("rectangle.fx", kRectangleEffect);
+  writePicture("white.bmp", SColor(255, 255, 255, 255));
+  writePicture("cyan.bmp", SColor(255, 0, 255, 255));
+  ASSERT_EQ(run("gv.LoadEffect('rectangle.fx', 1) gv.SetEffectTexture(1, 'Image', 'white.bmp')"
+                "gv.LoadImage('cyan.bmp', 2)"
+                "gv.Ink(0xFF0000) gv.BoxWithEffect(4, 4, 20, 20, 1)"
+                "gv.SetImageColor(0xFFFFFF) gv.SetImageAlpha(255) gv.PasteImageWithEffect(2, 40, 40, -1, -1, 1)"),
+            "");
+  irr::video::IImage* shot = frame("effect_draws.png");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->getPixel(12, 12), SColor(255, 255, 0, 0));
+  EXPECT_EQ(shot->getPixel(44, 41), SColor(255, 0, 255, 255));  // the image at its own 8 x 4
+  EXPECT_EQ(brightness(shot->getPixel(44, 46)), 0u);
+  EXPECT_EQ(brightness(shot->getPixel(30, 30)), 0u);
+  shot->drop();
+}
+
+TEST_F(ImageCommandsOnOpenGL, ARenderedImageCanBePasted) {
+  ASSERT_EQ(run("gv.MakeImage(16, 16, 2) gv.ColorBackdrop(0xFFFFFF00) gv.RenderToImage(2)"
+                "gv.ColorBackdrop(0xFF000000) gv.PasteImage(2, 40, 40)"),
+            "");
+  irr::video::IImage* shot = frame("rendered_image.png");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->getPixel(48, 48), SColor(255, 255, 255, 0));
+  EXPECT_EQ(brightness(shot->getPixel(20, 20)), 0u);
+  shot->drop();
+}
+
+TEST_F(ImageCommandsOnOpenGL, AFadeDarkensTheFrameBelowThe2DDraws) {
+  ASSERT_EQ(run("gv.ColorBackdrop(0xFFFFFFFF)"), "");
+  irr::video::IImage* before = frame("before_fade.png");
+  ASSERT_NE(before, nullptr);
+  EXPECT_EQ(brightness(before->getPixel(32, 32)), 765u);
+  before->drop();
+
+  // Fading in from black starts black; the 2D draws come after the GUI, so they stay on top.
+  ASSERT_EQ(run("gv.FadeIn(100000, 0xFF000000) gv.Ink(0xFF0000) gv.Box(0, 0, 8, 8)"), "");
+  irr::video::IImage* fadingIn = frame("fading_in.png");
+  ASSERT_NE(fadingIn, nullptr);
+  EXPECT_LT(brightness(fadingIn->getPixel(32, 32)), 30u);
+  EXPECT_EQ(fadingIn->getPixel(4, 4), SColor(255, 255, 0, 0));
+  fadingIn->drop();
+
+  ASSERT_EQ(run("gv.StopFade()"), "");
+  irr::video::IImage* stopped = frame("fade_stopped.png");
+  ASSERT_NE(stopped, nullptr);
+  EXPECT_EQ(brightness(stopped->getPixel(32, 32)), 765u);
+  stopped->drop();
+
+  ASSERT_EQ(run("gv.FadeOut(1, 0xFF000000)"), "");
+  usleep(20000);
+  irr::video::IImage* faded = frame("faded_out.png");
+  ASSERT_NE(faded, nullptr);
+  EXPECT_LT(brightness(faded->getPixel(32, 32)), 30u);
+  faded->drop();
+}
+
+TEST_F(ImageCommandsOnOpenGL, TheLoadingScreenShowsTheBarAndThePicture) {
+  // 64 x 64 at 50 %: frame (16,29)-(48,35), inside (16,29)-(47,34), fill (17,30)-(32,34).
+  gv::loadingScreenShow(50);
+  irr::video::IImage* shown = lastShown("loading_show.png");
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->getPixel(20, 31), SColor(255, 0x44, 0x88, 0xFF));
+  EXPECT_EQ(brightness(shown->getPixel(40, 31)), 0u);
+  EXPECT_EQ(shown->getPixel(47, 31), SColor(255, 255, 255, 255));
+  EXPECT_GT(brightPixels(shown, 10, 10, 40, 24), 5);  // "50%"
+  shown->drop();
+
+  writePicture("loading.png", SColor(255, 255, 0, 0));
+  gv::loadingScreenBegin();
+  gv::loadingScreenProgress(100);
+  irr::video::IImage* pictured = lastShown("loading_picture.png");
+  ASSERT_NE(pictured, nullptr);
+  EXPECT_EQ(pictured->getPixel(30, 31), SColor(255, 255, 0, 0));  // 8 x 4 at the centre
+  EXPECT_EQ(pictured->getPixel(20, 39), SColor(255, 0x44, 0x88, 0xFF));  // the bar 8 lower
+  pictured->drop();
+  gv::loadingScreenEnd();
+}
+
+TEST_F(ImageCommandsOnOpenGL, ALoadingShaderDrawsTheProgressAndFadesOut) {
+  std::ifstream shipped(GAVO_SOURCE_DIR "/data/shaders/loadingScreen.hlsl");
+  ASSERT_TRUE(shipped.good());
+  dir.write("loading.hlsl", std::string(std::istreambuf_iterator<char>(shipped), {}));
+  gv::loadingScreenBegin();
+  gv::loadingScreenProgress(50);
+  irr::video::IImage* half = lastShown("loading_shader_50.png");
+  ASSERT_NE(half, nullptr);
+  int filled = 0;  // the fill near the centre is blue while loading; the outline is grey
+  for (int y = 24; y < 40; ++y)
+    for (int x = 24; x < 40; ++x) {
+      const SColor c = half->getPixel(x, y);
+      filled += c.getBlue() > 60 && c.getBlue() > c.getRed() + 30 ? 1 : 0;
+    }
+  EXPECT_GT(filled, 3);
+  EXPECT_EQ(brightness(half->getPixel(2, 2)), 0u);
+  half->drop();
+  gv::loadingScreenEnd();  // fades out over 30 frames, black from 120 % on
+  irr::video::IImage* ended = lastShown("loading_shader_end.png");
+  ASSERT_NE(ended, nullptr);
+  EXPECT_EQ(brightness(ended->getPixel(32, 32)), 0u);
+  ended->drop();
+}
+
+}  // namespace
