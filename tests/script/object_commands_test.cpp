@@ -11,11 +11,14 @@
 #include "entities/camera.h"
 #include "entities/effects.h"
 #include "entities/objects.h"
+#include "scenegraph/morph_mesh.h"
 #include "scenegraph/node_ext.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -321,6 +324,80 @@ TEST_F(ObjectCommandsTest, SceneSurfacesFillTheSurfacesBuildTheirEffectsAndStopA
   std::int32_t argument = 0;
   EXPECT_STREQ(gvLogLastError(&argument), "Object ID 1 has no surface 1, cannot SetSurfaces");
   EXPECT_EQ(argument, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string bigEndianWords(std::initializer_list<std::uint32_t> words) {
+  std::string bytes;
+  for (std::uint32_t w : words)
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((w >> shift) & 0xFF);
+  return bytes;
+}
+std::string floatWords(std::initializer_list<float> values) {
+  std::string bytes;
+  for (float v : values) {
+    std::uint32_t w;
+    std::memcpy(&w, &v, 4);
+    bytes += bigEndianWords({w});
+  }
+  return bytes;
+}
+std::string iffChunk(const char* id, const std::string& body) {
+  return id + bigEndianWords({static_cast<std::uint32_t>(body.size())}) + body;
+}
+
+TEST_F(ObjectCommandsTest, PointCacheMorphAndPointCloudObjectsLoadOrReportTheirKind) {
+  ASSERT_EQ(run("gv.Setup(64, 48)"), "");
+  const std::string path = dir.path() + "/";
+  std::int32_t argument = 0;
+  EXPECT_EQ(gv::loadObjectAsMDD("cube.obj", 3, "none.gmdd"), -1);
+  EXPECT_EQ(std::string(gvLogLastError(&argument)), "Failed to load mesh '" + path + "cube.obj' as MDD");
+  EXPECT_EQ(argument, 1);
+  EXPECT_EQ(gv::loadObjectAsPointCloud("cube.obj", 3, 0), -1);
+  EXPECT_EQ(std::string(gvLogLastError(&argument)), "Failed to load mesh '" + path + "cube.obj' as point cloud");
+  EXPECT_EQ(gv::loadObjectAsMDD("cube.obj", 1000, "none.gmdd"), -1);
+  EXPECT_EQ(std::string(gvLogLastError(&argument)).rfind("invalid Object ID 1000 : ", 0), 0u);
+  EXPECT_EQ(argument, 2);
+  EXPECT_FALSE(gv::objectExists(3));
+  gvLogClearLastError();
+
+  ASSERT_EQ(gv::loadObjectAsPointCloud("cube.obj", 3, 500), 0);
+  EXPECT_EQ(node(3)->getType(), irr::scene::ESNT_MESH);
+  EXPECT_EQ(static_cast<irr::scene::IMeshSceneNode*>(node(3))->getMesh()->getMeshBuffer(0)->getVertexCount(), 500u);
+  EXPECT_EQ(eval("gv.TotalObjectFrames(3) .. ',' .. gv.GetObjectMorphCount(3)"), "1,0");
+
+  // A morph map beside the moving triangle makes it a morph object on top of its animation:
+  // point 1 (x = 1) rises by 2.
+  const std::string morph =
+      iffChunk("VMOR", iffChunk("NAME", std::string("rise") + '\0') +
+                           iffChunk("MMAP", bigEndianWords({1, 1}) + floatWords({0, 2, 0}) + floatWords({0, 0, 0})));
+  dir.write("moving.gmorph", iffChunk("FORM", "GMOR" + bigEndianWords({1, 3}) + morph));
+  ASSERT_EQ(run("gv.LoadObject('moving.x', 4)"), "");
+  ASSERT_EQ(node(4)->getType(), gv::kGvMorphNodeType);
+  EXPECT_EQ(eval("gv.GetObjectMorphCount(4)"), "1");
+  EXPECT_GE(std::stoi(eval("gv.TotalObjectFrames(4)")), 20);
+  ASSERT_EQ(run("gv.SetObjectFrame(4, 0) gv.SetObjectMorph(4, {1}, {0.5}) gv.Sync()"), "");
+  irr::scene::IMesh* mesh = static_cast<gv::CGvMorphMeshSceneNode*>(node(4))->getMesh();
+  irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+  ASSERT_EQ(buffer->getVertexCount(), 3u);
+  int risen = 0;
+  for (irr::u32 k = 0; k < 3; ++k) {
+    const vector3df p = buffer->getPosition(k);
+    risen += p.equals(vector3df(1, 1, 0), 1e-4f);
+    EXPECT_TRUE(p.equals(vector3df(1, 1, 0), 1e-4f) || p.equals(vector3df(0, 0, 0), 1e-4f) ||
+                p.equals(vector3df(0, 1, 0), 1e-4f))
+        << k << ": " << p.X << "," << p.Y << "," << p.Z;
+  }
+  EXPECT_EQ(risen, 1);
+  // Frame 10 carries the whole triangle one unit along x, the risen point with it.
+  ASSERT_EQ(run("gv.SetObjectFrame(4, 10) gv.Sync()"), "");
+  EXPECT_EQ(static_cast<gv::CGvMorphMeshSceneNode*>(node(4))->getCurrentFrame(), 10.0f);
+  bool carried = false;
+  for (irr::u32 k = 0; k < 3; ++k) carried |= buffer->getPosition(k).equals(vector3df(2, 1, 0), 1e-3f);
+  EXPECT_TRUE(carried);
 }
 
 }  // namespace
