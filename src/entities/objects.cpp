@@ -408,6 +408,20 @@ int setObjectFrame(std::int32_t id, f32 frame) {
   return 0;
 }
 
+f32 objectCacheFrameTime(std::int32_t id, std::uint32_t frame) {
+  ISceneNode* node = existingObject(id);
+  if (!node) return -1;
+  if (node->getType() != kGvMDDNodeType) return 0;
+  return static_cast<CGvMDDMeshSceneNode*>(node)->getMesh()->getFrameTime(frame);
+}
+
+int setObjectCacheWrap(std::int32_t id, bool wrap) {
+  ISceneNode* node = existingObject(id);
+  if (!node) return -1;
+  if (node->getType() == kGvMDDNodeType) static_cast<CGvMDDMeshSceneNode*>(node)->setPostBehavior(wrap);
+  return 0;
+}
+
 int lockObject(std::int32_t id, bool locked) {
   ISceneNode* node = existingObject(id);
   if (!node) return -1;

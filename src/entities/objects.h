@@ -54,6 +54,11 @@ int scaleObject(std::int32_t id, f32 x, f32 y, f32 z);   // percent
 // from their start frame); other kinds have one frame. -1 when missing.
 int totalObjectFrames(std::int32_t id);
 int setObjectFrame(std::int32_t id, f32 frame);
+// Point-cache objects (scene loading maps its clock onto the cache's times): the cache's time
+// of a frame (of the last frame from F - 1 on), 0 for other kinds and -1 when missing; and
+// whether frames past the last blend back into frame 0 (other kinds ignore it).
+f32 objectCacheFrameTime(std::int32_t id, std::uint32_t frame);
+int setObjectCacheWrap(std::int32_t id, bool wrap);
 // The camera carries a locked object with it; unlocking hangs it back on the scene root.
 int lockObject(std::int32_t id, bool locked);
 // Morph weights (identifiers from 1): a morph/weight count mismatch is reported against

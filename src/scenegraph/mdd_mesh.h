@@ -67,6 +67,11 @@ class CGvMDDMeshSceneNode final : public CGvDeformingMeshSceneNode {
   irr::scene::ESCENE_NODE_TYPE getType() const override;
   void setCurrentFrame(irr::f32 frame);
   irr::f32 getCurrentFrame() const { return frame_; }
+  // The mesh's wrap flag; the vertices follow on the next animation pass.
+  void setPostBehavior(bool wrap) {
+    if (mesh_) mesh_->setPostBehavior(wrap);
+    markDirty();
+  }
   void setMesh(IGvMDDMesh* mesh);
   IGvMDDMesh* getMesh() const { return mesh_; }
   // A node on a copy of the mesh, at the same frame.

@@ -11,6 +11,8 @@
 #include "entities/camera.h"
 #include "entities/effects.h"
 #include "entities/objects.h"
+#include "scene/gmdd_encode.h"
+#include "scenegraph/mdd_mesh.h"
 #include "scenegraph/morph_mesh.h"
 #include "scenegraph/node_ext.h"
 #include "support/temp_dir.h"
@@ -398,6 +400,32 @@ TEST_F(ObjectCommandsTest, PointCacheMorphAndPointCloudObjectsLoadOrReportTheirK
   bool carried = false;
   for (irr::u32 k = 0; k < 3; ++k) carried |= buffer->getPosition(k).equals(vector3df(2, 1, 0), 1e-3f);
   EXPECT_TRUE(carried);
+
+  // A point cache of two frames on the cube: every corner goes to (0, 0, 0), then to
+  // (0, 3, 0); the lookup sends all eight file points to cache point 0.
+  SGvPointCache cache;
+  cache.pointCount = 1;
+  cache.times = {0.5f, 1.5f};
+  cache.positions = {0, 0, 0, 0, 3, 0};
+  std::vector<std::uint8_t> packed;
+  std::string error;
+  ASSERT_TRUE(gvGMDDEncode(cache, SGvGMDDEncodeOptions{}, packed, error)) << error;
+  dir.write("cube.gmdd", std::string(packed.begin(), packed.end()));
+  dir.write("cube.gpnts", iffChunk("FORM", "GPNT" + bigEndianWords({8, 0, 0, 0, 0, 0, 0, 0, 0})));
+  ASSERT_EQ(gv::loadObjectAsMDD("cube.obj", 5, "cube.gmdd"), 0);
+  ASSERT_EQ(node(5)->getType(), gv::kGvMDDNodeType);
+  EXPECT_EQ(eval("gv.TotalObjectFrames(5) .. ',' .. gv.GetObjectMorphCount(5)"), "2,0");
+  EXPECT_FLOAT_EQ(gv::objectCacheFrameTime(5, 1), 1.5f);
+  EXPECT_FLOAT_EQ(gv::objectCacheFrameTime(3, 1), 0.0f) << "not a point cache";
+  ASSERT_EQ(run("gv.SetObjectFrame(5, 1) gv.CloneObject(6, 5) gv.SetObjectFrame(6, 0) gv.Sync()"), "");
+  auto cornerY = [this](std::int32_t id) {
+    return static_cast<gv::CGvMDDMeshSceneNode*>(node(id))->getMesh()->getMeshBuffer(0)->getPosition(0).Y;
+  };
+  EXPECT_NEAR(cornerY(5), 3.0f, 1e-3f);
+  EXPECT_NEAR(cornerY(6), 0.0f, 1e-3f) << "the clone moves on its own";
+  ASSERT_EQ(gv::setObjectCacheWrap(5, true), 0);
+  ASSERT_EQ(run("gv.SetObjectFrame(5, 1.5) gv.Sync()"), "");
+  EXPECT_NEAR(cornerY(5), 1.5f, 1e-3f) << "half way from the last frame back to the first";
 }
 
 }  // namespace
