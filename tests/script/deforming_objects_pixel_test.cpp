@@ -158,4 +158,34 @@ TEST_F(DeformingObjectsOnOpenGL, CacheFramesAndMorphWeightsMoveTheObjectsWhereTh
   }
 }
 
+TEST_F(DeformingObjectsOnOpenGL, APointCloudCoversItsMeshsSurfaceWithPoints) {
+  ASSERT_EQ(run("gv.Setup(128, 96) gv.PositionCamera(0, 0, -6) gv.SetCameraFOV(90)"), "");
+  irr::video::IImage* white = gvEngine().driver->createImage(irr::video::ECF_A8R8G8B8, {4, 4});
+  white->fill(SColor(255, 255, 255, 255));
+  ASSERT_TRUE(gvEngine().driver->writeImageToFile(white, dir.file("white.png").c_str()));
+  white->drop();
+  dir.write("square.obj", quadObj(0, 0));
+  ASSERT_EQ(gv::loadObjectAsPointCloud("square.obj", 1, 3000), 0);
+  ASSERT_EQ(run("gv.LoadEffect(tinted, 1) gv.SetEffectTexture(1, 'ColorMap', 'white.png')"
+                "gv.SetEffectConstantFloat(1, 'Pulse', 0) gv.SetEffectConstantFloatN(1, 'Tint', 1, 0.5, 0, 1)"
+                "gv.SetObjectSurfaceEffect(1, 0, 1)"),
+            "");
+  const std::string path = std::string(GAVO_PICTURE_DIR) + "/point_cloud.png";
+  ASSERT_EQ(run("gv.Sync() gv.ScreenShot('" + path + "')"), "");
+  irr::video::IImage* shot = gvEngine().driver->createImageFromFile(path.c_str());
+  ASSERT_NE(shot, nullptr);
+  // Inside the square most pixels carry a point; outside it none does.
+  int inside = 0, outside = 0;
+  for (irr::u32 y = 0; y < 96; ++y)
+    for (irr::u32 x = 0; x < 128; ++x) {
+      const bool in = std::abs(int(x) - 64) < 8 && std::abs(int(y) - 48) < 8;
+      const bool lit = near(shot->getPixel(x, y), kOrange);
+      if (in) inside += lit;
+      else if (std::abs(int(x) - 64) > 12 || std::abs(int(y) - 48) > 12) outside += lit;
+    }
+  shot->drop();
+  EXPECT_GT(inside, 15 * 15 / 2);
+  EXPECT_EQ(outside, 0);
+}
+
 }  // namespace
