@@ -46,16 +46,29 @@ IGvMorphMesh* morphMeshOf(irr::scene::ISceneManager* scene, irr::scene::IAnimate
   return nullptr;
 }
 
+// Whether two meshes have the same buffers with the same vertex counts.
+bool sameLayout(irr::scene::IMesh* a, irr::scene::IMesh* b) {
+  if (a->getMeshBufferCount() != b->getMeshBufferCount()) return false;
+  for (irr::u32 i = 0; i < a->getMeshBufferCount(); ++i)
+    if (a->getMeshBuffer(i)->getVertexCount() != b->getMeshBuffer(i)->getVertexCount()) return false;
+  return true;
+}
+
 // The targets of a mesh-file set as morph data; the set's meshes leave the mesh cache again.
-bool loadMeshFileSet(irr::scene::ISceneManager* scene, const std::string& meshPath, SGvMorphData& data) {
+// Every mesh of the set must have the object's buffers and vertex counts: the morphs address
+// its vertices by number.
+bool loadMeshFileSet(irr::scene::ISceneManager* scene, const std::string& meshPath, irr::scene::IMesh* object,
+                     SGvMorphData& data) {
   std::vector<irr::scene::IAnimatedMesh*> set;
   bool loaded = true;
   for (int k = 1; loaded && fileExists(morphSetPath(meshPath, k)); ++k) {
     const std::string path = morphSetPath(meshPath, k);
     irr::scene::IAnimatedMesh* mesh = scene->getMesh(path.c_str());
+    if (!mesh) gvLog(GVLOG_ERROR, "Failed to load morph mesh '%s'", path.c_str());
+    else if (!sameLayout(mesh->getMesh(0), object))
+      gvLog(GVLOG_ERROR, "Morph mesh '%s' does not have the vertices of '%s'", path.c_str(), meshPath.c_str());
     if (mesh) set.push_back(mesh);
-    else gvLog(GVLOG_ERROR, "Failed to load morph mesh '%s'", path.c_str());
-    loaded = mesh != nullptr;
+    loaded = mesh && sameLayout(mesh->getMesh(0), object);
   }
   if (loaded) {
     std::vector<irr::scene::IMesh*> targets;
@@ -179,7 +192,7 @@ IGvMorphMesh* loadMorphMap(irr::scene::ISceneManager* scene, const std::string& 
   if (fileExists(morphMap)) {
     const SGvMeshFilePointStore filePoints = gvMeshFilePoints(source->getMesh(0), meshPath);
     if (!gvMorphMapLoad(morphMap.c_str(), filePoints.view(), data)) return nullptr;
-  } else if (!fileExists(morphSetPath(meshPath, 1)) || !loadMeshFileSet(scene, meshPath, data)) {
+  } else if (!fileExists(morphSetPath(meshPath, 1)) || !loadMeshFileSet(scene, meshPath, source->getMesh(0), data)) {
     return nullptr;
   }
   return morphMeshOf(scene, source, std::move(data));

@@ -219,12 +219,22 @@ TEST_F(DeformingMeshes, MeshFileSetsRecordWhatMovedAndAMorphMapFileWinsOverThem)
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->getMorphCount(), 2u);
   mesh->drop();
-  // A set whose next file is not a mesh fails as a whole.
+  // A set with a file that is not a mesh, or a mesh of other vertices, fails as a whole.
   std::remove(dir.file("quad.gmorph").c_str());
-  dir.write("quad.morph3.obj", "not a mesh");
-  LogCapture log;
-  EXPECT_EQ(loadMorphMap(scene, quad), nullptr);
-  EXPECT_EQ(log.count("Failed to load morph mesh '" + dir.file("quad.morph3.obj") + "'"), 1);
+  const struct {
+    const char* content;
+    std::string message;
+  } broken[] = {
+      {"not a mesh", "Failed to load morph mesh '" + dir.file("quad.morph3.obj") + "'"},
+      {"v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n", "Morph mesh '" + dir.file("quad.morph3.obj") + "' does not have the vertices of"},
+  };
+  for (const auto& c : broken) {
+    dir.write("quad.morph3.obj", c.content);
+    scene->getMeshCache()->clear();
+    LogCapture log;
+    EXPECT_EQ(loadMorphMap(scene, quad), nullptr) << c.content;
+    EXPECT_EQ(log.count(c.message), 1) << c.content;
+  }
 }
 
 // Counts how often the node asks for new vertices.
