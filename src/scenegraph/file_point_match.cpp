@@ -46,7 +46,11 @@ class PointGrid {
     std::int64_t x, y, z;
   };
   Cell cellOf(const float* p) const {
-    auto c = [this](float v) { return static_cast<std::int64_t>(std::floor(static_cast<double>(v) / cell_)); };
+    // Numbers that are not finite share one far cell (they match nothing finite).
+    auto c = [this](float v) {
+      const double q = std::floor(static_cast<double>(v) / cell_);
+      return q > -1e15 && q < 1e15 ? static_cast<std::int64_t>(q) : std::int64_t{1} << 60;
+    };
     return {c(p[0]), c(p[1]), c(p[2])};
   }
   static std::uint64_t key(const Cell& c) {

@@ -1,5 +1,6 @@
 #include "scenegraph/point_cloud_node.h"
 
+#include "core/log.h"
 #include "scenegraph/mesh_manipulator.h"
 
 namespace gv {
@@ -57,8 +58,9 @@ void CGvPointCloudSceneNode::render() {
     irr::scene::IMeshBuffer* buffer = mesh_->getMeshBuffer(i);
     if (buffer->getVertexCount() == 0 || isTransparent(material(i)) != transparentPass) continue;
     driver->setMaterial(material(i));
+    // No index list: the 32-bit index type keeps the driver from warning about large clouds.
     driver->drawVertexPrimitiveList(buffer->getVertices(), buffer->getVertexCount(), nullptr, buffer->getVertexCount(),
-                                    buffer->getVertexType(), irr::scene::EPT_POINTS, buffer->getIndexType());
+                                    buffer->getVertexType(), irr::scene::EPT_POINTS, irr::video::EIT_32BIT);
   }
 }
 
@@ -85,6 +87,11 @@ irr::scene::ISceneNode* CGvPointCloudSceneNode::clone(irr::scene::ISceneNode* pa
 irr::scene::ISceneNode* addPointCloudSceneNode(irr::scene::ISceneManager* scene, const std::string& meshPath,
                                                irr::u32 pointCount, irr::scene::ISceneNode* parent, irr::s32 id,
                                                IGvRenderPassSource* passes) {
+  if (pointCount > kGvMaxPointCloudPoints) {
+    gvLog(GVLOG_ERROR, "Point cloud of '%s': %u points, more than the %u a cloud may have", meshPath.c_str(),
+          pointCount, kGvMaxPointCloudPoints);
+    return nullptr;
+  }
   irr::scene::IAnimatedMesh* source = scene->getMesh(meshPath.c_str());
   if (!source || pointCount == 0) return nullptr;
   CGvMeshManipulator manipulator;

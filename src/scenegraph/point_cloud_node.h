@@ -42,8 +42,12 @@ class CGvPointCloudSceneNode final : public irr::scene::IMeshSceneNode {
   irr::core::aabbox3df box_;
 };
 
+// Most points one cloud may have (36 bytes each).
+constexpr irr::u32 kGvMaxPointCloudPoints = 1u << 24;
+
 // Loads the mesh through the engine's mesh cache and shows `pointCount` points on its surface
-// under `parent` (the root when null); null when the mesh does not load or holds no triangles.
+// under `parent` (the root when null); null when the mesh does not load, or for no points or
+// more than kGvMaxPointCloudPoints (with a message).
 irr::scene::ISceneNode* addPointCloudSceneNode(irr::scene::ISceneManager* scene, const std::string& meshPath,
                                                irr::u32 pointCount, irr::scene::ISceneNode* parent, irr::s32 id,
                                                IGvRenderPassSource* passes = nullptr);

@@ -93,6 +93,11 @@ TEST_F(DeformingMeshes, FilePointsAreFoundByPositionAndABufferWithAStrayVertexHa
   EXPECT_EQ(std::vector<std::uint32_t>(view[0].filePoints, view[0].filePoints + 3), (std::vector<std::uint32_t>{0, 1, 0}));
   EXPECT_EQ(view[1].filePoints, nullptr);
   EXPECT_EQ(view[1].vertexCount, 2u);
+  // Numbers that are no numbers match nothing, and break nothing.
+  const float nan = std::nanf("");
+  const SGvMeshFilePointStore odd = gvMatchFilePoints(mesh, {nan, 0, 0, INFINITY, 0, 0, 1, 0, 0, 0, 0, 0});
+  ASSERT_NE(odd.view()[0].filePoints, nullptr);
+  EXPECT_EQ(odd.buffers[0], (std::vector<std::uint32_t>{2, 3, 2}));
   mesh->drop();
 }
 
@@ -312,6 +317,9 @@ TEST_F(DeformingMeshes, APointCloudNodeIsAMeshNodeOfTheAskedPointCount) {
   EXPECT_EQ(mesh->getMeshBuffer(0)->getVertexCount(), 100u);
   EXPECT_TRUE(node->getMaterial(0).PointCloud);
   EXPECT_EQ(addPointCloudSceneNode(scene, quad, 0, nullptr, -1), nullptr);
+  LogCapture log;
+  EXPECT_EQ(addPointCloudSceneNode(scene, quad, kGvMaxPointCloudPoints + 1, nullptr, -1), nullptr);
+  EXPECT_EQ(log.count("more than the 16777216 a cloud may have"), 1);
   EXPECT_EQ(addPointCloudSceneNode(scene, dir.file("none.obj"), 10, nullptr, -1), nullptr);
   scene->clear();
 }
