@@ -242,6 +242,43 @@ TEST_F(DeformingMeshes, MeshFileSetsRecordWhatMovedAndAMorphMapFileWinsOverThem)
   }
 }
 
+// One triangle skinned to a bone that moves along z over 20 frames (5 units at frame 10).
+const char* const kSkinnedTriangle =
+    "xof 0303txt 0032\n"
+    "Frame Root {\n FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n"
+    " Frame Bone {\n  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;; }\n }\n"
+    " Mesh Tri {\n  3;\n  0.0;0.0;0.0;,\n  1.0;0.0;0.0;,\n  0.0;1.0;0.0;;\n  1;\n  3;0,1,2;;\n"
+    "  XSkinMeshHeader { 1; 1; 1; }\n"
+    "  SkinWeights {\n   \"Bone\";\n   3;\n   0,1,2;\n   1.0,1.0,1.0;\n"
+    "   1,0,0,0, 0,1,0,0, 0,0,1,0, 0,0,0,1;;\n  }\n }\n}\n"
+    "AnimationSet Move {\n Animation {\n  { Bone }\n  AnimationKey {\n   2;\n   3;\n"
+    "   0;3;0.0,0.0,0.0;;,\n   10;3;0.0,0.0,5.0;;,\n   20;3;0.0,0.0,10.0;;;\n  }\n }\n}\n";
+
+TEST_F(DeformingMeshes, MorphsApplyBeforeTheSkeletonMovesTheVertices) {
+  const std::string skin = dir.write("skin.x", kSkinnedTriangle);
+  // Point 1 (x = 1) rises by 2.
+  dir.write("skin.gmorph", bytesText(morphMap({morphTarget("rise", {1}, {0, 2, 0})})));
+  IGvMorphMesh* mesh = loadMorphMap(scene, skin);
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_GT(mesh->getFrameCount(), 10u);
+  const irr::u32 id = 1;
+  struct Case {
+    float frame, weight, z;
+  } cases[] = {{0, 1, 0}, {10, 1, 5}, {10, 0, 5}, {20, 0.5f, 10}};
+  for (const Case& c : cases) {
+    mesh->setMorphs(1, &id, &c.weight, c.frame);
+    irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+    ASSERT_EQ(buffer->getVertexCount(), 3u);
+    int found = 0;
+    for (irr::u32 k = 0; k < 3; ++k) {
+      const vector3df p = buffer->getPosition(k);
+      found += p.equals({1, 2 * c.weight, c.z}, 1e-3f) || p.equals({0, 0, c.z}, 1e-3f) || p.equals({0, 1, c.z}, 1e-3f);
+    }
+    EXPECT_EQ(found, 3) << "frame " << c.frame << " weight " << c.weight;
+  }
+  mesh->drop();
+}
+
 // Counts how often the node asks for new vertices.
 class CountingMorphMesh final : public IGvMorphMesh {
  public:
