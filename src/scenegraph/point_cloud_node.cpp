@@ -1,6 +1,7 @@
 #include "scenegraph/point_cloud_node.h"
 
 #include "core/log.h"
+#include "scenegraph/mesh_access.h"
 #include "scenegraph/mesh_manipulator.h"
 
 namespace gv {
@@ -58,9 +59,7 @@ void CGvPointCloudSceneNode::render() {
     irr::scene::IMeshBuffer* buffer = mesh_->getMeshBuffer(i);
     if (buffer->getVertexCount() == 0 || isTransparent(material(i)) != transparentPass) continue;
     driver->setMaterial(material(i));
-    // No index list: the 32-bit index type keeps the driver from warning about large clouds.
-    driver->drawVertexPrimitiveList(buffer->getVertices(), buffer->getVertexCount(), nullptr, buffer->getVertexCount(),
-                                    buffer->getVertexType(), irr::scene::EPT_POINTS, irr::video::EIT_32BIT);
+    mesh_access::drawBuffer(driver, buffer);
   }
 }
 

@@ -1,5 +1,7 @@
 #include "scenegraph/scene_manager_ext.h"
 
+#include "scenegraph/mesh_access.h"
+
 namespace gv {
 namespace {
 
@@ -88,7 +90,7 @@ void CGvSceneManager::drawMeshBuffers(irr::scene::IMeshSceneNode* node, bool tra
     const irr::video::SMaterial& material = node->isReadOnlyMaterials() ? buffer->getMaterial() : node->getMaterial(i);
     if (isTransparent(driver, material) != transparentPass) continue;
     driver->setMaterial(material);
-    driver->drawMeshBuffer(buffer);
+    mesh_access::drawBuffer(driver, buffer);
   }
 }
 

@@ -7,7 +7,9 @@
 
 #include "context/engine.h"
 #include "core/environment.h"
+#include "context/manager.h"
 #include "core/log.h"
+#include "engine/presented_frame.h"
 #include "entities/objects.h"
 #include "scene/gf_test_util.h"
 #include "scene/gmdd_encode.h"
@@ -108,6 +110,20 @@ class DeformingObjectsOnOpenGL : public testing::Test {
            std::abs(int(a.getBlue()) - int(b.getBlue())) <= 3;
   }
 
+  // Inside the square in the middle most pixels carry a point; outside it none does.
+  static void expectPointsOnTheSquare(irr::video::IImage* shot, const char* picture) {
+    int inside = 0, outside = 0;
+    for (irr::u32 y = 0; y < 96; ++y)
+      for (irr::u32 x = 0; x < 128; ++x) {
+        const bool in = std::abs(int(x) - 64) < 8 && std::abs(int(y) - 48) < 8;
+        const bool lit = near(shot->getPixel(x, y), kOrange);
+        if (in) inside += lit;
+        else if (std::abs(int(x) - 64) > 12 || std::abs(int(y) - 48) > 12) outside += lit;
+      }
+    EXPECT_GT(inside, 15 * 15 / 2) << picture;
+    EXPECT_EQ(outside, 0) << picture;
+  }
+
   gv::test::TempDir dir;
   lua_State* L = nullptr;
 };
@@ -174,18 +190,25 @@ TEST_F(DeformingObjectsOnOpenGL, APointCloudCoversItsMeshsSurfaceWithPoints) {
   ASSERT_EQ(run("gv.Sync() gv.ScreenShot('" + path + "')"), "");
   irr::video::IImage* shot = gvEngine().driver->createImageFromFile(path.c_str());
   ASSERT_NE(shot, nullptr);
-  // Inside the square most pixels carry a point; outside it none does.
-  int inside = 0, outside = 0;
-  for (irr::u32 y = 0; y < 96; ++y)
-    for (irr::u32 x = 0; x < 128; ++x) {
-      const bool in = std::abs(int(x) - 64) < 8 && std::abs(int(y) - 48) < 8;
-      const bool lit = near(shot->getPixel(x, y), kOrange);
-      if (in) inside += lit;
-      else if (std::abs(int(x) - 64) > 12 || std::abs(int(y) - 48) > 12) outside += lit;
-    }
+  expectPointsOnTheSquare(shot, "point_cloud.png");
   shot->drop();
-  EXPECT_GT(inside, 15 * 15 / 2);
-  EXPECT_EQ(outside, 0);
+
+  // Renderers that draw the frame's node lists themselves draw the cloud's points too.
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  gv::IGvSceneManager* lists = gvManager()->getSceneManager();
+  driver->beginScene(true, true, kBackdrop);
+  lists->prepareFrame();
+  EXPECT_EQ(lists->renderNodeList(lists->getSolidList(), irr::scene::ESNRP_SOLID), 1u);
+  lists->cleanUpFrame();
+  gv::engine::PresentedFrame presented;
+  presented.keep(driver);
+  driver->endScene();
+  irr::video::IImage* listed = presented.createImage(driver);
+  presented.release();
+  ASSERT_NE(listed, nullptr);
+  driver->writeImageToFile(listed, (std::string(GAVO_PICTURE_DIR) + "/point_cloud_listed.png").c_str());
+  expectPointsOnTheSquare(listed, "point_cloud_listed.png");
+  listed->drop();
 }
 
 }  // namespace
