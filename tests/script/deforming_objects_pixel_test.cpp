@@ -211,4 +211,23 @@ TEST_F(DeformingObjectsOnOpenGL, APointCloudCoversItsMeshsSurfaceWithPoints) {
   listed->drop();
 }
 
+TEST_F(DeformingObjectsOnOpenGL, AMorphObjectWithSolidAndTransparentSurfacesJoinsBothFrameLists) {
+  ASSERT_EQ(run("gv.Setup(64, 48)"), "");
+  dir.write("two.mtl", "newmtl a\nKd 1 0 0\nnewmtl b\nKd 0 1 0\n");
+  dir.write("two.obj", "mtllib two.mtl\n" + quadObj(0, 0).substr(0, quadObj(0, 0).find('f')) +
+                           "usemtl a\nf 1 2 3\nusemtl b\nf 1 3 4\n");
+  dir.write("two.gmorph", text(slideMorph(1)));
+  ASSERT_EQ(run("gv.LoadObject('two.obj', 1)"), "");
+  irr::scene::ISceneNode* node = gv::existingObject(1);
+  ASSERT_EQ(node->getType(), gv::kGvMorphNodeType);
+  ASSERT_EQ(node->getMaterialCount(), 2u);
+  node->getMaterial(1).MaterialType = irr::video::EMT_TRANSPARENT_ADD_COLOR;
+  gv::IGvSceneManager* lists = gvManager()->getSceneManager();
+  lists->prepareFrame();
+  const std::vector<irr::scene::ISceneNode*> just{node};
+  EXPECT_EQ(lists->getSolidList(), just);
+  EXPECT_EQ(lists->getTransparentList(), just);
+  lists->cleanUpFrame();
+}
+
 }  // namespace
