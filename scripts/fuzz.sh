@@ -18,6 +18,7 @@ targets=(
   "fuzz_gmdd fuzz/scene/gmdd_corpus -"
   "fuzz_gpnts fuzz/scene/gpnts_corpus -"
   "fuzz_gmorph fuzz/scene/gmorph_corpus -"
+  "fuzz_mesh_points fuzz/scene/mesh_points_corpus -"
   "fuzz_hdr fuzz/resources/hdr_corpus -"
   "fuzz_picture fuzz/resources/picture_corpus -"
   "fuzz_dds_volume fuzz/engine/corpus -"

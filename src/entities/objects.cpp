@@ -7,6 +7,9 @@
 #include "entities/effects.h"
 #include "entities/images.h"
 #include "resources/files/files.h"
+#include "scenegraph/mdd_mesh.h"
+#include "scenegraph/morph_mesh.h"
+#include "scenegraph/point_cloud_node.h"
 #include "scenegraph/surface.h"
 
 #include <algorithm>
@@ -247,13 +250,35 @@ IGvSurfaceLightwave* namedSurfaceParameter(std::int32_t id, std::int32_t surface
   return objectSurface(id, surface);
 }
 
-bool isMorphOrPointCache(ISceneNode* node) {
-  return node->getType() == kGvMorphNodeType || node->getType() == kGvMDDNodeType;
-}
-
 int notAvailable(const char* what) {
   gvLogErrorId(-1, "%s are not available in this build", what);
   return -1;
+}
+
+// Renderers drawing node lists in passes of their own tell our nodes which pass it is.
+IGvRenderPassSource* renderPasses() { return dynamic_cast<IGvRenderPassSource*>(gvManager()->getSceneManager()); }
+
+// A morph object when morph targets lie beside the mesh file, else the plain mesh node.
+ISceneNode* addObjectNode(const std::string& path) {
+  if (!hasMorphData(path)) return addMeshNode(path);
+  return addMorphMeshSceneNode(gvEngine().sceneManager, path, nullptr, -1, renderPasses());
+}
+
+// A node made by one of the object factories under a new number, with its surfaces;
+// "Failed to load mesh '%s'<how>" (argument 1) when the factory made none.
+template <typename Factory>
+int loadObjectWith(const std::string& file, std::int32_t id, const char* how, Factory factory) {
+  SGvObjectRecord* record = addRecord(id, 2);
+  if (!record) return -1;
+  const std::string path = absolutePath(file);
+  record->node = factory(path);
+  if (!record->node) {
+    gvLogErrorId(1, "Failed to load mesh '%s'%s", path.c_str(), how);
+    dropRecord(id, record);
+    return -1;
+  }
+  giveSurfaces(record->node);
+  return 0;
 }
 
 }  // namespace
@@ -262,11 +287,7 @@ int loadObject(const std::string& file, std::int32_t id) {
   SGvObjectRecord* record = addRecord(id, 2);
   if (!record) return -1;
   const std::string path = absolutePath(file);
-  if (hasExtension(path, ".gmorph")) {
-    dropRecord(id, record);
-    return notAvailable("Morph objects");
-  }
-  record->node = addMeshNode(path);
+  record->node = addObjectNode(path);
   if (!record->node) {
     gvLogErrorId(1, "Failed to load mesh '%s'", path.c_str());
     dropRecord(id, record);
@@ -277,10 +298,19 @@ int loadObject(const std::string& file, std::int32_t id) {
   return 0;
 }
 
-int loadObjectAsMDD(const std::string&, std::int32_t, const std::string&) { return notAvailable("Point-cache objects"); }
+int loadObjectAsMDD(const std::string& file, std::int32_t id, const std::string& pointCacheFile) {
+  const std::string cache = absolutePath(pointCacheFile);
+  return loadObjectWith(file, id, " as MDD", [&cache](const std::string& path) -> ISceneNode* {
+    return addMDDMeshSceneNode(gvEngine().sceneManager, path, cache, nullptr, -1, renderPasses());
+  });
+}
 
-int loadObjectAsPointCloud(const std::string&, std::int32_t, std::int32_t) {
-  return notAvailable("Point-cloud objects");
+int loadObjectAsPointCloud(const std::string& file, std::int32_t id, std::int32_t pointCount) {
+  return loadObjectWith(file, id, " as point cloud", [pointCount](const std::string& path) -> ISceneNode* {
+    if (pointCount <= 0) return nullptr;
+    return addPointCloudSceneNode(gvEngine().sceneManager, path, static_cast<u32>(pointCount), nullptr, -1,
+                                  renderPasses());
+  });
 }
 
 int cloneObject(std::int32_t id, std::int32_t source) {
@@ -356,6 +386,10 @@ int scaleObject(std::int32_t id, f32 x, f32 y, f32 z) {
 int totalObjectFrames(std::int32_t id) {
   ISceneNode* node = existingObject(id);
   if (!node) return -1;
+  if (node->getType() == kGvMorphNodeType)
+    return static_cast<int>(static_cast<CGvMorphMeshSceneNode*>(node)->getMesh()->getFrameCount());
+  if (node->getType() == kGvMDDNodeType)
+    return static_cast<int>(static_cast<CGvMDDMeshSceneNode*>(node)->getMesh()->getFrameCount());
   if (node->getType() != ESNT_ANIMATED_MESH) return 1;
   irr::scene::IAnimatedMesh* mesh = static_cast<IAnimatedMeshSceneNode*>(node)->getMesh();
   return mesh ? static_cast<int>(mesh->getFrameCount()) : 1;
@@ -364,9 +398,28 @@ int totalObjectFrames(std::int32_t id) {
 int setObjectFrame(std::int32_t id, f32 frame) {
   ISceneNode* node = existingObject(id);
   if (!node) return -1;
+  if (node->getType() == kGvMorphNodeType) {
+    auto* morph = static_cast<CGvMorphMeshSceneNode*>(node);
+    morph->setCurrentFrame(static_cast<f32>(morph->getStartFrame()) + frame);
+  }
+  if (node->getType() == kGvMDDNodeType) static_cast<CGvMDDMeshSceneNode*>(node)->setCurrentFrame(frame);
   if (node->getType() != ESNT_ANIMATED_MESH) return 0;
   auto* animated = static_cast<IAnimatedMeshSceneNode*>(node);
   animated->setCurrentFrame(static_cast<f32>(animated->getStartFrame()) + frame);
+  return 0;
+}
+
+f32 objectCacheFrameTime(std::int32_t id, std::uint32_t frame) {
+  ISceneNode* node = existingObject(id);
+  if (!node) return -1;
+  if (node->getType() != kGvMDDNodeType) return 0;
+  return static_cast<CGvMDDMeshSceneNode*>(node)->getMesh()->getFrameTime(frame);
+}
+
+int setObjectCacheWrap(std::int32_t id, bool wrap) {
+  ISceneNode* node = existingObject(id);
+  if (!node) return -1;
+  if (node->getType() == kGvMDDNodeType) static_cast<CGvMDDMeshSceneNode*>(node)->setPostBehavior(wrap);
   return 0;
 }
 
@@ -378,20 +431,26 @@ int lockObject(std::int32_t id, bool locked) {
   return 0;
 }
 
-int setObjectMorph(std::int32_t id, const std::int32_t*, int morphCount, const f32*, int weightCount) {
+int setObjectMorph(std::int32_t id, const std::int32_t* morphs, int morphCount, const f32* weights, int weightCount) {
   ISceneNode* node = existingObject(id);
   if (!node) return -1;
   if (morphCount != weightCount) {
     gvLogErrorId(3, "the number of morphs(%d) is not equals to the number of weights(%d)", morphCount, weightCount);
     return -1;
   }
-  return isMorphOrPointCache(node) ? notAvailable("Morph objects") : 0;
+  if (node->getType() != kGvMorphNodeType || morphCount <= 0) return 0;
+  // Identifiers below 1 name no morph: 0 is skipped like them.
+  std::vector<u32> identifiers(static_cast<std::size_t>(morphCount));
+  for (int i = 0; i < morphCount; ++i) identifiers[i] = morphs[i] > 0 ? static_cast<u32>(morphs[i]) : 0;
+  static_cast<CGvMorphMeshSceneNode*>(node)->setMorphs(static_cast<u32>(morphCount), identifiers.data(), weights);
+  return 0;
 }
 
 int getObjectMorphCount(std::int32_t id) {
   ISceneNode* node = existingObject(id);
   if (!node) return -1;
-  return isMorphOrPointCache(node) ? notAvailable("Morph objects") : 0;
+  if (node->getType() != kGvMorphNodeType) return 0;
+  return static_cast<int>(static_cast<CGvMorphMeshSceneNode*>(node)->getMesh()->getMorphCount());
 }
 
 f32 getObjectRadius(std::int32_t id) {

@@ -12,15 +12,12 @@
 #include <string>
 
 #include "entities/effects.h"
+#include "scenegraph/deforming_mesh.h"  // kGvMorphNodeType, kGvMDDNodeType
 
 namespace gv {
 
 using irr::f32;
 using irr::s32;
-
-// Irrlicht node type codes of the object kinds.
-constexpr irr::scene::ESCENE_NODE_TYPE kGvMorphNodeType = static_cast<irr::scene::ESCENE_NODE_TYPE>(MAKE_IRR_ID('m', 'o', 'r', 'p'));
-constexpr irr::scene::ESCENE_NODE_TYPE kGvMDDNodeType = static_cast<irr::scene::ESCENE_NODE_TYPE>(MAKE_IRR_ID('m', 'd', 'd', 'm'));
 
 // More vertices than this in a buffer with 16-bit indices draw wrongly.
 constexpr irr::u32 kGvMaxVertices16 = 65535;
@@ -32,7 +29,10 @@ constexpr int kGvMaxObjectMorphs = 60;
 // '%s'" (argument 1); nothing is left under the number then. A buffer with too many vertices
 // for its 16-bit indices is a warning, not a failure.
 int loadObject(const std::string& file, std::int32_t id);
-// Point-cache and point-cloud objects: not available in this build (argument -1).
+// A point-cache object: the mesh with its vertices moved by the GMDD cache `pointCacheFile`
+// through the ".gpnts" lookup beside the mesh; "Failed to load mesh '%s' as MDD" (argument 1).
+// A point-cloud object: `pointCount` points on the mesh's surface; "Failed to load mesh '%s' as
+// point cloud" (argument 1). Both take a free number ("invalid Object ID %d : %s", argument 2).
 int loadObjectAsMDD(const std::string& file, std::int32_t id, const std::string& pointCacheFile);
 int loadObjectAsPointCloud(const std::string& file, std::int32_t id, std::int32_t pointCount);
 // A copy of object `source` under `id` (which must be free): "invalid Object ID %d : %s"
@@ -50,14 +50,19 @@ int showObject(std::int32_t id, bool visible);
 int positionObject(std::int32_t id, f32 x, f32 y, f32 z);
 int rotateObject(std::int32_t id, f32 x, f32 y, f32 z);  // degrees
 int scaleObject(std::int32_t id, f32 x, f32 y, f32 z);   // percent
-// Animated meshes: their frame count (and frames counted from their start frame); other
-// kinds have one frame. -1 when missing.
+// Animated, morph and point-cache meshes: their frame count (animated and morph frames counted
+// from their start frame); other kinds have one frame. -1 when missing.
 int totalObjectFrames(std::int32_t id);
 int setObjectFrame(std::int32_t id, f32 frame);
+// Point-cache objects (scene loading maps its clock onto the cache's times): the cache's time
+// of a frame (of the last frame from F - 1 on), 0 for other kinds and -1 when missing; and
+// whether frames past the last blend back into frame 0 (other kinds ignore it).
+f32 objectCacheFrameTime(std::int32_t id, std::uint32_t frame);
+int setObjectCacheWrap(std::int32_t id, bool wrap);
 // The camera carries a locked object with it; unlocking hangs it back on the scene root.
 int lockObject(std::int32_t id, bool locked);
-// Morph weights: a morph/weight count mismatch is reported against argument 3. Only morph
-// objects have morph targets (none in this build): others ignore the weights.
+// Morph weights (identifiers from 1): a morph/weight count mismatch is reported against
+// argument 3. Only morph objects have morph targets: others ignore the weights.
 int setObjectMorph(std::int32_t id, const std::int32_t* morphs, int morphCount, const f32* weights, int weightCount);
 // 0 for every kind but morph objects; -1 when missing.
 int getObjectMorphCount(std::int32_t id);

@@ -1,5 +1,7 @@
 #include "renderer/texture_manager.h"
 
+#include "renderer/image_loader_hdr.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -180,6 +182,7 @@ void CGvTextureManager::warnMipMode(ITexture* texture, bool mipMaps, const char*
 }
 
 ITexture* CGvTextureManager::getTexture2D(const char* name, bool mipMaps) {
+  if (CGvImageLoaderHDR::isALoadableFileExtension(name)) return getTextureHDR(name);
   ITexture* texture = nullptr;
   {
     ScopedMipMapCreation creation(driver_, mipMaps);
@@ -187,6 +190,16 @@ ITexture* CGvTextureManager::getTexture2D(const char* name, bool mipMaps) {
   }
   if (!texture) gvLog(GVLOG_ERROR, "CGvTextureManager::getTexture2D cannot load '%s'", name);
   warnMipMode(texture, mipMaps, name);
+  return texture;
+}
+
+ITexture* CGvTextureManager::getTextureHDR(const char* name) {
+  if (ITexture* existing = own(name)) return existing;
+  if (!canMakeOwnTextures("getTexture2D")) return nullptr;
+  irr::io::IReadFile* file = device_->getFileSystem()->createAndOpenFile(name);
+  ITexture* texture = file ? keep(CGvImageLoaderHDR::loadTexture(file)) : nullptr;
+  if (file) file->drop();
+  if (!texture) gvLog(GVLOG_ERROR, "CGvTextureManager::getTexture2D cannot load '%s'", name);
   return texture;
 }
 

@@ -112,6 +112,8 @@ class CGvTextureManager final : public IGvTextureManager {
     irr::video::ITexture* Texture;
   };
 
+  // Radiance files as half-float textures of our own, kept under their name.
+  irr::video::ITexture* getTextureHDR(const char* name);
   irr::video::ITexture* loaded(const stringc& name) const;
   irr::video::ITexture* own(const stringc& name) const;
   irr::video::ITexture* keep(irr::video::ITexture* texture);

@@ -53,4 +53,13 @@ class IndexView {
   u32 count_;
 };
 
+// Draws a buffer with the material already set. Irrlicht 1.8 draws a buffer as indexed
+// triangles only; one without indices but with vertices (a point cloud's) is drawn as points.
+inline void drawBuffer(irr::video::IVideoDriver* driver, IMeshBuffer* buffer) {
+  if (buffer->getIndexCount() > 0 || buffer->getVertexCount() == 0) return driver->drawMeshBuffer(buffer);
+  // No index list: the 32-bit index type keeps the driver from warning about large clouds.
+  driver->drawVertexPrimitiveList(buffer->getVertices(), buffer->getVertexCount(), nullptr, buffer->getVertexCount(),
+                                  buffer->getVertexType(), irr::scene::EPT_POINTS, irr::video::EIT_32BIT);
+}
+
 }  // namespace gv::mesh_access

@@ -138,6 +138,13 @@ bool CGvMeshGM::create(irr::scene::ISkinnedMesh* skinnedMesh) {
       }
     }
   }
+  // Buffers that a joint carries whole (rigid animation, which Irrlicht's loaders express
+  // without weights) follow that joint; every other vertex without influence stays put.
+  for (u32 j = 0; j < joints; ++j) {
+    const auto& attached = allJoints[j]->AttachedMeshes;
+    for (u32 i = 0; i < attached.size(); ++i)
+      if (attached[i] < buffers_.size()) buffers_[attached[i]].completeInfluences(j);
+  }
   for (CGvMeshBufferGM& buffer : buffers_) buffer.completeInfluences(jointCount_);
   return true;
 }

@@ -1,5 +1,8 @@
 #include "scenegraph/scene_manager_ext.h"
 
+#include "scenegraph/deforming_mesh.h"  // kGvMorphNodeType, kGvMDDNodeType
+#include "scenegraph/mesh_access.h"
+
 namespace gv {
 namespace {
 
@@ -37,7 +40,8 @@ void CGvSceneManager::prepareFrame() {
 }
 
 // As Irrlicht registers nodes: an invisible node hides its subtree, a culled one only itself;
-// mesh nodes go to the solid and the transparent list by their materials, particle systems to
+// mesh nodes (and morph and point-cache mesh nodes, which draw per pass alike) go to the solid
+// and the transparent list by their materials, particle systems to
 // the transparent-effect list, other nodes to one list by their first transparent material.
 void CGvSceneManager::gather(ISceneNode* node) {
   if (!node->isVisible()) return;
@@ -49,7 +53,8 @@ void CGvSceneManager::gather(ISceneNode* node) {
     irr::video::IVideoDriver* driver = scene_->getVideoDriver();
     u32 transparent = 0;
     for (u32 i = 0; i < node->getMaterialCount(); ++i) transparent += isTransparent(driver, node->getMaterial(i));
-    const bool meshLike = type == irr::scene::ESNT_MESH || type == irr::scene::ESNT_ANIMATED_MESH;
+    const bool meshLike = type == irr::scene::ESNT_MESH || type == irr::scene::ESNT_ANIMATED_MESH ||
+                          type == kGvMorphNodeType || type == kGvMDDNodeType;
     if (type == irr::scene::ESNT_PARTICLE_SYSTEM) {
       transparentEffect_.push_back(node);
     } else if (meshLike) {
@@ -88,7 +93,7 @@ void CGvSceneManager::drawMeshBuffers(irr::scene::IMeshSceneNode* node, bool tra
     const irr::video::SMaterial& material = node->isReadOnlyMaterials() ? buffer->getMaterial() : node->getMaterial(i);
     if (isTransparent(driver, material) != transparentPass) continue;
     driver->setMaterial(material);
-    driver->drawMeshBuffer(buffer);
+    mesh_access::drawBuffer(driver, buffer);
   }
 }
 

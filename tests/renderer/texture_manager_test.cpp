@@ -2,6 +2,7 @@
 // DDS files, float and mesh vertex textures, shared scratch targets, generated noise, the
 // messages of each failure.
 #include "renderer/texture_manager.h"
+#include "resources/image/hdr.h"
 
 #include <gtest/gtest.h>
 
@@ -352,6 +353,42 @@ TEST_F(TextureManagerTest, MeshVertexTexturesHoldPositionsOnceByName) {
   EXPECT_EQ(full->getSize(), (irr::core::dimension2d<irr::u32>(8, 1)));
   EXPECT_EQ(textures->createMeshVertexTexture(&mesh, "verts", false, 4, true), nullptr);
   EXPECT_TRUE(logged("ERROR: Mesh vertex texture 'verts' already exist"));
+}
+
+TEST_F(TextureManagerTest, RadianceFilesBecomeHalfFloatTexturesKeptByName) {
+  // Two rows of three flat pixels; the first is (128, 64, 32, 128), the rest black.
+  std::string sky = "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n\n-Y 2 +X 3\n";
+  sky += std::string("\x80\x40\x20\x80", 4) + std::string(20, '\0');
+  const std::string path = dir.write("sky.HDR", sky);
+  ITexture* texture = textures->getTexture(path.c_str(), 0);
+  ASSERT_NE(texture, nullptr);
+  EXPECT_EQ(texture->getSize(), (irr::core::dimension2d<irr::u32>(3, 2)));
+  EXPECT_EQ(texture->getColorFormat(), irr::video::ECF_A16B16G16R16F);
+  EXPECT_EQ(textures->getTexture2D(path.c_str(), true), texture) << "made once";
+  SGvLockRecord record;
+  SGvTextureLock* lock = ext->lockTexture2D(texture, EGV_LOCK_READ_ONLY, 0, record);
+  ASSERT_NE(lock, nullptr);
+  const irr::u16* halves = static_cast<const irr::u16*>(record.Bits);
+  const irr::u16 expected[8] = {gvFloatToHalf(0.50195f), gvFloatToHalf(0.25195f), gvFloatToHalf(0.12695f), 0x3c00,
+                                0, 0, 0, 0x3c00};
+  for (int i = 0; i < 8; ++i) EXPECT_NEAR(halves[i], expected[i], 1) << "half " << i;
+  ext->unlock(lock);
+
+  struct Case {
+    const char* name;
+    std::string content;
+    const char* warning;
+  } cases[] = {
+      {"sig.hdr", "#?RADIANCX\n\n-Y 1 +X 1\n\x01\x01\x01\x80", "wrong signature"},
+      {"short.rgbe", "#?RADIANCE\n\n-Y 2 +X 2\n\x01\x01", "failed read data"},
+      {"zero.hdr", "#?RADIANCE\n\n-Y 0 +X 2\n", "zero dimension"},
+  };
+  for (const Case& c : cases) {
+    logLines.clear();
+    EXPECT_EQ(textures->getTexture2D(dir.write(c.name, c.content).c_str(), false), nullptr) << c.name;
+    EXPECT_TRUE(logged(c.warning)) << c.name;
+    EXPECT_TRUE(logged("CGvTextureManager::getTexture2D cannot load")) << c.name;
+  }
 }
 
 }  // namespace

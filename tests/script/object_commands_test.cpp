@@ -11,11 +11,16 @@
 #include "entities/camera.h"
 #include "entities/effects.h"
 #include "entities/objects.h"
+#include "scene/gmdd_encode.h"
+#include "scenegraph/mdd_mesh.h"
+#include "scenegraph/morph_mesh.h"
 #include "scenegraph/node_ext.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -126,8 +131,7 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
       {"gv.LoadObject('folder.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "folder.obj')"},
       {"gv.LoadObject('normal.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "normal.obj')"},
       {"gv.LoadObject('broken.x', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "broken.x')"},
-      {"gv.LoadObject('face.gmorph', 3)",
-       "bad argument #-1 to 'LoadObject' (Morph objects are not available in this build)"},
+      {"gv.LoadObject('face.gmorph', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "face.gmorph')"},
       {"gv.CloneObject(3, 7)", "bad argument #2 to 'CloneObject' (Object ID 7 does not exist)"},
       {"gv.InstanceObject(1000, 1)",
        "bad argument #1 to 'InstanceObject' (invalid Object ID 1000 : invalid ID 1000 greater or equals than 1000)"},
@@ -322,6 +326,106 @@ TEST_F(ObjectCommandsTest, SceneSurfacesFillTheSurfacesBuildTheirEffectsAndStopA
   std::int32_t argument = 0;
   EXPECT_STREQ(gvLogLastError(&argument), "Object ID 1 has no surface 1, cannot SetSurfaces");
   EXPECT_EQ(argument, 1);
+}
+
+}  // namespace
+
+namespace {
+
+std::string bigEndianWords(std::initializer_list<std::uint32_t> words) {
+  std::string bytes;
+  for (std::uint32_t w : words)
+    for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((w >> shift) & 0xFF);
+  return bytes;
+}
+std::string floatWords(std::initializer_list<float> values) {
+  std::string bytes;
+  for (float v : values) {
+    std::uint32_t w;
+    std::memcpy(&w, &v, 4);
+    bytes += bigEndianWords({w});
+  }
+  return bytes;
+}
+std::string iffChunk(const char* id, const std::string& body) {
+  return id + bigEndianWords({static_cast<std::uint32_t>(body.size())}) + body;
+}
+
+TEST_F(ObjectCommandsTest, PointCacheMorphAndPointCloudObjectsLoadOrReportTheirKind) {
+  ASSERT_EQ(run("gv.Setup(64, 48)"), "");
+  const std::string path = dir.path() + "/";
+  std::int32_t argument = 0;
+  EXPECT_EQ(gv::loadObjectAsMDD("cube.obj", 3, "none.gmdd"), -1);
+  EXPECT_EQ(std::string(gvLogLastError(&argument)), "Failed to load mesh '" + path + "cube.obj' as MDD");
+  EXPECT_EQ(argument, 1);
+  EXPECT_EQ(gv::loadObjectAsPointCloud("cube.obj", 3, 0), -1);
+  EXPECT_EQ(std::string(gvLogLastError(&argument)), "Failed to load mesh '" + path + "cube.obj' as point cloud");
+  EXPECT_EQ(gv::loadObjectAsMDD("cube.obj", 1000, "none.gmdd"), -1);
+  EXPECT_EQ(std::string(gvLogLastError(&argument)).rfind("invalid Object ID 1000 : ", 0), 0u);
+  EXPECT_EQ(argument, 2);
+  EXPECT_FALSE(gv::objectExists(3));
+  gvLogClearLastError();
+
+  ASSERT_EQ(gv::loadObjectAsPointCloud("cube.obj", 3, 500), 0);
+  EXPECT_EQ(node(3)->getType(), irr::scene::ESNT_MESH);
+  EXPECT_EQ(static_cast<irr::scene::IMeshSceneNode*>(node(3))->getMesh()->getMeshBuffer(0)->getVertexCount(), 500u);
+  EXPECT_EQ(eval("gv.TotalObjectFrames(3) .. ',' .. gv.GetObjectMorphCount(3)"), "1,0");
+
+  // A morph map beside the moving triangle makes it a morph object on top of its animation:
+  // point 1 (x = 1) rises by 2.
+  const std::string morph =
+      iffChunk("VMOR", iffChunk("NAME", std::string("rise") + '\0') +
+                           iffChunk("MMAP", bigEndianWords({1, 1}) + floatWords({0, 2, 0}) + floatWords({0, 0, 0})));
+  dir.write("moving.gmorph", iffChunk("FORM", "GMOR" + bigEndianWords({1, 3}) + morph));
+  ASSERT_EQ(run("gv.LoadObject('moving.x', 4)"), "");
+  ASSERT_EQ(node(4)->getType(), gv::kGvMorphNodeType);
+  EXPECT_EQ(eval("gv.GetObjectMorphCount(4)"), "1");
+  EXPECT_GE(std::stoi(eval("gv.TotalObjectFrames(4)")), 20);
+  ASSERT_EQ(run("gv.SetObjectFrame(4, 0) gv.SetObjectMorph(4, {1}, {0.5}) gv.Sync()"), "");
+  irr::scene::IMesh* mesh = static_cast<gv::CGvMorphMeshSceneNode*>(node(4))->getMesh();
+  irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(0);
+  ASSERT_EQ(buffer->getVertexCount(), 3u);
+  int risen = 0;
+  for (irr::u32 k = 0; k < 3; ++k) {
+    const vector3df p = buffer->getPosition(k);
+    risen += p.equals(vector3df(1, 1, 0), 1e-4f);
+    EXPECT_TRUE(p.equals(vector3df(1, 1, 0), 1e-4f) || p.equals(vector3df(0, 0, 0), 1e-4f) ||
+                p.equals(vector3df(0, 1, 0), 1e-4f))
+        << k << ": " << p.X << "," << p.Y << "," << p.Z;
+  }
+  EXPECT_EQ(risen, 1);
+  // Frame 10 carries the whole triangle one unit along x, the risen point with it.
+  ASSERT_EQ(run("gv.SetObjectFrame(4, 10) gv.Sync()"), "");
+  EXPECT_EQ(static_cast<gv::CGvMorphMeshSceneNode*>(node(4))->getCurrentFrame(), 10.0f);
+  bool carried = false;
+  for (irr::u32 k = 0; k < 3; ++k) carried |= buffer->getPosition(k).equals(vector3df(2, 1, 0), 1e-3f);
+  EXPECT_TRUE(carried);
+
+  // A point cache of two frames on the cube: every corner goes to (0, 0, 0), then to
+  // (0, 3, 0); the lookup sends all eight file points to cache point 0.
+  SGvPointCache cache;
+  cache.pointCount = 1;
+  cache.times = {0.5f, 1.5f};
+  cache.positions = {0, 0, 0, 0, 3, 0};
+  std::vector<std::uint8_t> packed;
+  std::string error;
+  ASSERT_TRUE(gvGMDDEncode(cache, SGvGMDDEncodeOptions{}, packed, error)) << error;
+  dir.write("cube.gmdd", std::string(packed.begin(), packed.end()));
+  dir.write("cube.gpnts", iffChunk("FORM", "GPNT" + bigEndianWords({8, 0, 0, 0, 0, 0, 0, 0, 0})));
+  ASSERT_EQ(gv::loadObjectAsMDD("cube.obj", 5, "cube.gmdd"), 0);
+  ASSERT_EQ(node(5)->getType(), gv::kGvMDDNodeType);
+  EXPECT_EQ(eval("gv.TotalObjectFrames(5) .. ',' .. gv.GetObjectMorphCount(5)"), "2,0");
+  EXPECT_FLOAT_EQ(gv::objectCacheFrameTime(5, 1), 1.5f);
+  EXPECT_FLOAT_EQ(gv::objectCacheFrameTime(3, 1), 0.0f) << "not a point cache";
+  ASSERT_EQ(run("gv.SetObjectFrame(5, 1) gv.CloneObject(6, 5) gv.SetObjectFrame(6, 0) gv.Sync()"), "");
+  auto cornerY = [this](std::int32_t id) {
+    return static_cast<gv::CGvMDDMeshSceneNode*>(node(id))->getMesh()->getMeshBuffer(0)->getPosition(0).Y;
+  };
+  EXPECT_NEAR(cornerY(5), 3.0f, 1e-3f);
+  EXPECT_NEAR(cornerY(6), 0.0f, 1e-3f) << "the clone moves on its own";
+  ASSERT_EQ(gv::setObjectCacheWrap(5, true), 0);
+  ASSERT_EQ(run("gv.SetObjectFrame(5, 1.5) gv.Sync()"), "");
+  EXPECT_NEAR(cornerY(5), 1.5f, 1e-3f) << "half way from the last frame back to the first";
 }
 
 }  // namespace
