@@ -24,6 +24,7 @@ SGvEngineFlags flags;
 std::vector<SGvEngineTableHooks> tableHooks;
 std::size_t tablesCreated = 0;  // how many of tableHooks the running engine created
 gv::engine::PresentedFrame presentedFrame;
+std::function<void(irr::video::IVideoDriver*)> frameReader;
 
 const char* const kTableFailures[EGV_ENTITY_TABLE_COUNT] = {
     "fails to create image list",         "fails to create object list",
@@ -330,7 +331,10 @@ void gvEndRendering(bool present) {
   // Irrlicht's OpenGL driver presents whenever it ends a scene; a frame that is not to be
   // shown simply stays in the back buffer until the next frame clears it.
   if (!present) return;
-  presentedFrame.keep(engine.driver);
+  if (frameReader)
+    frameReader(engine.driver);
+  else
+    presentedFrame.keep(engine.driver);
   if (!engine.driver->endScene()) gvLog(GVLOG_WARN, "endScene failed");
 }
 
@@ -385,6 +389,8 @@ void gvSetCameraRange(f32 nearPlane, f32 farPlane) {
   engine.camera->setNearValue(nearPlane);
   engine.camera->setFarValue(farPlane);
 }
+
+void gvSetFrameReader(std::function<void(irr::video::IVideoDriver*)> reader) { frameReader = std::move(reader); }
 
 int gvScreenShot(const char* path) {
   irr::video::IVideoDriver* driver = engine.driver;
