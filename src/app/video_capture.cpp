@@ -93,8 +93,8 @@ class VideoFrameSink final : public IGvFrameSink {
     while (ok && encoder_ && readback_.take(frame_, true)) ok = send(frame_);
     gvSetFrameReader(nullptr);
     if (!encoder_) {
-      if (frames > 0) gvLogError("Video capture: no frame reached the encoder");
-      return frames > 0 ? -1 : 0;
+      if (frames > 0 && !failed_) gvLogError("Video capture: no frame reached the encoder");
+      return frames > 0 || failed_ ? -1 : 0;
     }
     const int status = encoder_->finish();
     encoder_.reset();
