@@ -82,6 +82,8 @@ class VideoFrameSink final : public IGvFrameSink {
     return send(frame_) ? 0 : -1;
   }
 
+  std::string frameName(const std::string&, int n) const override { return path_ + " frame " + std::to_string(n); }
+
   void musicStarted(std::int32_t part, std::int32_t timeMs) override {
     if (!music_.empty()) music_.back().endMs = timeMs;
     const SGvDemoPart& p = demo_->parts[static_cast<std::size_t>(part)];

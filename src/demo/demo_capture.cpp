@@ -51,6 +51,8 @@ std::string gvCaptureFileName(const std::string& prefix, int n) {
   return prefix + number;
 }
 
+std::string IGvFrameSink::frameName(const std::string& prefix, int n) const { return gvCaptureFileName(prefix, n); }
+
 int CGvImageFrameSink::writeFrame(int, std::int32_t, const std::string& name, bool) {
   return services_.screenShot(name);
 }
@@ -75,7 +77,7 @@ int gvDemoCaptureLoop(SGvDemo& demo, const std::string& prefix, double rate, IGv
       result = -1;
       break;
     }
-    gvLog(GVLOG_INFO, "Frame %5d; time %6d ; %s", n, t, name.c_str());
+    gvLog(GVLOG_INFO, "Frame %5d; time %6d ; %s", n, t, sink.frameName(prefix, n).c_str());
     progress.update(n, t);
     ++n;
   }

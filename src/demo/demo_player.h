@@ -31,6 +31,8 @@ class IGvFrameSink {
   virtual void musicStarted(std::int32_t part, std::int32_t timeMs) = 0;
   // After the last frame (also after a failure or Escape): writes what is pending. 0 or -1.
   virtual int finish(int frames, double rate) = 0;
+  // How the log names frame `n`: its image file name unless the sink writes elsewhere.
+  virtual std::string frameName(const std::string& prefix, int n) const;
 };
 
 // The frame sink that writes every frame with the services' screenshot as "%s_%06d.bmp".
