@@ -1,6 +1,8 @@
 // Loading a demo with the engine's own services: music loads, scenes are not in this build.
 #include "demo/demo.h"
 #include "demo/engine_demo_services.h"
+#include "demo/demo_player.h"
+#include "context/engine.h"
 
 #include "demo_fixture.h"
 #include "entities/music.h"
@@ -51,6 +53,35 @@ TEST_F(EngineServicesTest, APartSceneFailsToLoadInThisBuildBeforeAnyMusicLoads) 
   std::string printed = testing::internal::GetCapturedStdout();
   EXPECT_NE(printed.find("city.gscn: scene loading is not available in this build"), std::string::npos) << printed;
   EXPECT_EQ(lastBox(), "Fail to load scene city.gscn");
+  EXPECT_FALSE(gv::musicExists(1));
+}
+
+// On the NULL driver: the show plays on the engine timer to its end marker, and a capture
+// fails at its first frame, which cannot be grabbed.
+TEST_F(EngineServicesTest, PlaysToTheEndMarkerAndSaysOnceThatTheFaderIsMissing) {
+  SGvSetupParams headless;
+  headless.nullDriver = 1;
+  ASSERT_EQ(gvEngineStart(headless), 0);
+  std::string path = writeDemo("[setup]\nmusicdirectory=music\n[part1]\ntime=0\nmusic=intro.mp3\n"
+                               "fader.0.time=0\nfader.0.length=50\nfader.0.fadein=1\n"
+                               "fader.1.time=200\nfader.1.length=200\n[end part]\ntime=600\n");
+  gvLogSetLevel(GVLOG_WARN);
+  testing::internal::CaptureStdout();
+  const std::int32_t started = gvTimeMs();
+  EXPECT_EQ(gvDemoRun(path, nullptr, gvEngineDemoServices()), 0);
+  EXPECT_GE(gvTimeMs() - started, 600);
+  SGvDemoCapture capture{dir.file("shot"), 25, nullptr};
+  EXPECT_EQ(gvDemoRun(path, &capture, gvEngineDemoServices()), -1);
+  std::string printed = testing::internal::GetCapturedStdout();
+  gvEngineStop();
+  for (const char* message : {"The screen fader (FadeIn) is not available in this build",
+                              "The screen fader (FadeOut) is not available in this build",
+                              "The screen fader (StopFade) is not available in this build"}) {
+    const std::size_t first = printed.find(message);
+    EXPECT_NE(first, std::string::npos) << message << " in:\n" << printed;
+    EXPECT_EQ(printed.find(message, first + 1), std::string::npos) << message << " twice";
+  }
+  EXPECT_NE(printed.find("failed to grab the screen"), std::string::npos) << printed;
   EXPECT_FALSE(gv::musicExists(1));
 }
 
