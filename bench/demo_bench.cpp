@@ -72,10 +72,7 @@ class CaptureFrame {
     }
     return watch.seconds();
   }
-  void drain() {
-    while (reader_.take(frame_, true)) {
-    }
-  }
+  void release() { reader_.release(); }
 
  private:
   gv::engine::FrameReadback reader_;
@@ -102,8 +99,9 @@ void BM_CaptureReadback(benchmark::State& state) {
     oursFirst = !oursFirst;
     state.SetIterationTime(ours.back());
   }
-  buffered.drain();
   gvSetFrameReader(nullptr);
+  buffered.release();
+  synchronous.release();
   std::fclose(file);
   state.counters["frame_ms"] = 1000.0 * median(ours);
   state.counters["sync_frame_ms"] = 1000.0 * median(sync);

@@ -94,6 +94,7 @@ class VideoFrameSink final : public IGvFrameSink {
     bool ok = true;
     while (ok && encoder_ && readback_.take(frame_, true)) ok = send(frame_);
     gvSetFrameReader(nullptr);
+    readback_.release();
     if (!encoder_) {
       if (frames > 0 && !failed_) gvLogError("Video capture: no frame reached the encoder");
       return frames > 0 || failed_ ? -1 : 0;

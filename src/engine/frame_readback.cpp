@@ -68,14 +68,16 @@ struct FrameReadback::Slot {
 
 FrameReadback::FrameReadback(int depth) : depth_(depth < 0 ? 0 : depth), slots_(static_cast<std::size_t>(depth_) + 1) {}
 
-FrameReadback::~FrameReadback() { releaseBuffers(); }
+FrameReadback::~FrameReadback() { release(); }
 
-void FrameReadback::releaseBuffers() {
+void FrameReadback::release() {
   BufferCalls& gl = bufferCalls();
   for (Slot& slot : slots_) {
     if (slot.buffer != 0 && gl.remove) gl.remove(1, &slot.buffer);
     slot.buffer = 0;
+    slot.bytes = 0;
   }
+  inFlight_ = 0;
 }
 
 void FrameReadback::readAtOnce(Slot& slot, int width, int height) {

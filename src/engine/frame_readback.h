@@ -32,13 +32,13 @@ class FrameReadback {
   // The oldest frame queued once more than `depth` are in flight, or with `drain` any
   // frame still in flight. False when there is none to hand out.
   bool take(ReadFrame& frame, bool drain = false);
-  // Frames queued and not yet taken.
-  int pending() const { return static_cast<int>(inFlight_); }
+  // Frees the pixel buffers (and drops the frames in flight) while the GL context still
+  // exists; the destructor does the same for a reader not released.
+  void release();
 
  private:
   struct Slot;
   static void readAtOnce(Slot& slot, int width, int height);
-  void releaseBuffers();
 
   int depth_;
   std::vector<Slot> slots_;

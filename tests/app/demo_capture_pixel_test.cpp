@@ -3,6 +3,8 @@
 // failures: a missing folder, an encoder that is missing or fails.
 #include "demo_capture_fixture.h"
 
+#include "engine/frame_readback.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -68,6 +70,34 @@ TEST_F(DemoCapturePixelTest, AnEncoderThatIsMissingOrFailsEndsTheCaptureWithACle
   EXPECT_NE(log.find("ffmpeg failed (exit status 3) writing '" + dir.file("b.mp4") + "':\n  Unknown encoder"),
             std::string::npos)
       << log;
+}
+
+// Frames come back from the pixel buffers two behind, in the order they were shown, each with
+// its own picture; the ones still in flight come out when drained.
+TEST_F(DemoCapturePixelTest, BufferedReadBackHandsOutEveryFrameInOrder) {
+  for (int depth : {0, 2}) {
+    gv::engine::FrameReadback reader(depth);
+    gvSetFrameReader([&](irr::video::IVideoDriver* driver) { EXPECT_TRUE(reader.queue(driver)); });
+    std::vector<int> reds;
+    gv::engine::ReadFrame frame;
+    auto collect = [&](bool drain) {
+      while (reader.take(frame, drain)) {
+        ASSERT_EQ(frame.bgra.size(), 160u * 120u * 4u);
+        EXPECT_EQ(frame.width, 160);
+        reds.push_back(frame.bgra[2]);  // BGRA: red third
+      }
+    };
+    for (int n = 0; n < 6; ++n) {
+      gvEngine().backdrop = irr::video::SColor(255, 40 * n, 0, 0);
+      gvSync();
+      collect(false);
+      EXPECT_EQ(reds.size(), static_cast<std::size_t>(std::max(0, n + 1 - depth))) << "depth " << depth;
+    }
+    collect(true);
+    gvSetFrameReader(nullptr);
+    reader.release();
+    EXPECT_EQ(reds, (std::vector<int>{0, 40, 80, 120, 160, 200})) << "depth " << depth;
+  }
 }
 
 }  // namespace
