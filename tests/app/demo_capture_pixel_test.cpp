@@ -22,6 +22,15 @@ TEST_F(DemoCapturePixelTest, ImagesFollowTheCaptureClock) {
   }
 }
 
+TEST_F(DemoCapturePixelTest, ARelativePrefixIsTakenFromWhereTheCaptureStarted) {
+  fs::create_directories(dir.file("here/shots"));
+  fs::current_path(dir.file("here"));
+  auto [result, log] = capture("shots/f", 25);
+  ASSERT_EQ(result, 0) << log;
+  EXPECT_TRUE(fs::exists(dir.file("here/shots/f_000025.bmp")));
+  EXPECT_FALSE(fs::exists(dir.file("demo/shots")));
+}
+
 TEST_F(DemoCapturePixelTest, AMissingFolderEndsTheCaptureWithTheMessage) {
   auto [result, log] = capture(dir.file("missing/demo"), 25);
   EXPECT_EQ(result, -1);
