@@ -14,6 +14,8 @@ packages=(
   glslang-dev spirv-cross libspirv-cross-c-shared-dev spirv-tools
   # tests and benchmarks
   libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri
+  # frame capture into video files (ffmpeg encodes, ffprobe checks in tests)
+  ffmpeg
 )
 
 missing=()

@@ -1,6 +1,7 @@
 // The gavo executable: the entry point with every run mode this build has.
 #include "context/settings.h"
 #include "app/conversion_run.h"
+#include "app/demo_modes.h"
 #include "app/entry.h"
 #include "app/package_modes.h"
 #include "app/scene_viewer.h"
@@ -18,6 +19,10 @@ int main(int argc, char** argv) {
   owners.conversionRun = gvConversionRun;
   owners.objectViewer = [](const std::string& file) { return gv::gvObjectViewer(file); };
   owners.sceneViewer = gv::gvSceneViewer;
+  owners.demoPlayer = gvDemoPlay;
+  owners.demoCapture = [](const std::string& file, const std::string& prefix, float fps) {
+    return gvDemoCapture(file, prefix, fps);
+  };
   owners.build = gvRunBuildOption;
   owners.extract = gvExtractPackage;
   owners.packagedPlayer = [&owners](const std::string& executable) { return gvPlayPackage(executable, owners); };

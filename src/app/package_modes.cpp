@@ -1,15 +1,61 @@
 #include "app/package_modes.h"
 
 #include "core/config.h"
+#include "context/engine.h"
 #include "core/log.h"
 #include "demo/demo.h"
 #include "resources/files/files.h"
 #include "resources/package/loaded_package.h"
 #include "resources/package/package.h"
 
+#include <filesystem>
 #include <memory>
 
 namespace {
+
+// Runs `check` in an empty folder, so that files lying beside the builder cannot stand in
+// for files the package lacks.
+template <typename Check>
+int inEmptyFolder(Check check) {
+  namespace fs = std::filesystem;
+  std::error_code error;
+  const fs::path previous = fs::current_path(error);
+  const fs::path empty = fs::temp_directory_path(error) / ("gavo-package-check-" + std::to_string(gvTimeMs()));
+  if (!fs::create_directories(empty, error)) {
+    gvLogError("Cannot check the package: no temporary folder (%s)", error.message().c_str());
+    return -1;
+  }
+  fs::current_path(empty, error);
+  const int result = check();
+  fs::current_path(previous, error);
+  fs::remove_all(empty, error);
+  return result;
+}
+
+// Opens the new package as the packaged player does (headless) and reads the demo from
+// inside it; fails, naming them, when files the demo needs are not in the package.
+int checkDemoPackage(const std::string& output) {
+  std::unique_ptr<gv::LoadedPackage> package = gv::LoadedPackage::load(output);
+  if (!package || package->mount() != 0) return -1;
+  SGvSetupParams headless;
+  headless.nullDriver = 1;
+  if (gvEngineStart(headless) != 0) return -1;
+  std::vector<std::string> missing;
+  int result = inEmptyFolder([&] {
+    SGvDemo demo;
+    if (gvDemoRead(demo, "gavo.demo.ini") != 0) return -1;
+    for (const std::string& file : gvDemoNamedFiles(demo))
+      if (!gv::fileExists(file)) missing.push_back(file);
+    return 0;
+  });
+  gvEngineStop();
+  package.reset();
+  if (result != 0 || missing.empty()) return result;
+  std::string list;
+  for (const std::string& file : missing) list += "\n  " + file;
+  gvLogError("The package '%s' lacks files the demo needs:%s", output.c_str(), list.c_str());
+  return -1;
+}
 
 int buildDemoOrScene(const gv::PackageTarget& target, const std::string& file) {
   if (file.find(".gscn") != std::string::npos) return gv::buildScenePackage(target, file);
@@ -20,7 +66,8 @@ int buildDemoOrScene(const gv::PackageTarget& target, const std::string& file) {
   }
   std::optional<std::vector<std::string>> directories = gvDemoPackageDirectories(demo);
   if (!directories) return -1;
-  return gv::buildDemoPackage(target, {file, *directories, demo.shadersDirectory, demo.musicDirectory});
+  if (gv::buildDemoPackage(target, {file, *directories, demo.shadersDirectory, demo.musicDirectory}) != 0) return -1;
+  return checkDemoPackage(target.output);
 }
 
 // Calls the owner of what the package holds, or says that this build lacks it.

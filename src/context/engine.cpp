@@ -29,6 +29,7 @@ SGvFrameOverlay overlay;
 void dropOverlay() {
   if (overlay.drop) overlay.drop();
 }
+std::function<void(irr::video::IVideoDriver*)> frameReader;
 
 const char* const kTableFailures[EGV_ENTITY_TABLE_COUNT] = {
     "fails to create image list",         "fails to create object list",
@@ -345,7 +346,10 @@ void gvEndRendering(bool present) {
   // Irrlicht's OpenGL driver presents whenever it ends a scene; a frame that is not to be
   // shown simply stays in the back buffer until the next frame clears it.
   if (!present) return;
-  presentedFrame.keep(engine.driver);
+  if (frameReader)
+    frameReader(engine.driver);
+  else
+    presentedFrame.keep(engine.driver);
   if (!engine.driver->endScene()) gvLog(GVLOG_WARN, "endScene failed");
 }
 
@@ -404,6 +408,8 @@ void gvSetCameraRange(f32 nearPlane, f32 farPlane) {
   engine.camera->setNearValue(nearPlane);
   engine.camera->setFarValue(farPlane);
 }
+
+void gvSetFrameReader(std::function<void(irr::video::IVideoDriver*)> reader) { frameReader = std::move(reader); }
 
 int gvScreenShot(const char* path) {
   irr::video::IVideoDriver* driver = engine.driver;

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -155,6 +156,9 @@ s32 gvTimeMs();
 void gvSleep(s32 milliseconds);
 // Near equal to far means "no range given": 0.1 and 1000 are used.
 void gvSetCameraRange(f32 nearPlane, f32 farPlane);
+// Hands every frame about to be presented to `reader` in place of keeping it for screenshots
+// (frame capture reads frames its own way); an empty reader keeps them again.
+void gvSetFrameReader(std::function<void(irr::video::IVideoDriver*)> reader);
 // Writes the frame last shown on screen to the file, in the format its extension names.
 // 0, or -1 with the failure recorded as the last error (value 1).
 int gvScreenShot(const char* path);

@@ -95,3 +95,7 @@ void gvDemoFree(SGvDemo& demo, IGvDemoServices& services);
 // empty ones skipped, later duplicates (compared without case) removed. Nothing, with
 // "Reached max directories" reported, when there are more than 255.
 std::optional<std::vector<std::string>> gvDemoPackageDirectories(const SGvDemo& demo);
+
+// The files the demo names, relative to its directory, each once (compared without case): the
+// part and extra scenes, the music and the camera shaders.
+std::vector<std::string> gvDemoNamedFiles(const SGvDemo& demo);

@@ -269,3 +269,18 @@ std::optional<std::vector<std::string>> gvDemoPackageDirectories(const SGvDemo& 
   }
   return directories;
 }
+
+std::vector<std::string> gvDemoNamedFiles(const SGvDemo& demo) {
+  std::vector<std::string> files;
+  auto add = [&](const std::string& path) {
+    if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return sameIgnoringCase(f, path); }))
+      files.push_back(path);
+  };
+  for (const SGvDemoPart& part : demo.parts) {
+    if (!part.filename.empty()) add(joinPath(part.directory, part.filename));
+    for (const SGvDemoExtra& extra : part.extras) add(joinPath(extra.directory, extra.filename));
+    if (!part.music.empty()) add(joinPath(demo.musicDirectory, part.music));
+    for (const SGvDemoShader& shader : part.shaders) add(joinPath(demo.shadersDirectory, shader.name));
+  }
+  return files;
+}

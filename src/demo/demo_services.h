@@ -78,3 +78,47 @@ class IGvDemoServices {
   virtual int loadCameraEffect(const std::string& path, std::int32_t id) = 0;
   virtual void deleteCameraEffect(std::int32_t id) = 0;
 };
+
+// What playing a loaded demo asks of the engine: the clock, the frame, the window, and the
+// scenes, music, camera effects and fader the parts switch. Tests drive the player with a
+// fake clock through the same interface.
+class IGvDemoPlayServices : public IGvDemoServices {
+ public:
+  // Milliseconds on the engine timer; `sleep` waits.
+  virtual std::int32_t timeMs() = 0;
+  virtual void sleep(std::int32_t milliseconds) = 0;
+  // False once the window has been closed or the engine stopped.
+  virtual bool deviceRunning() = 0;
+  // True once Escape has been pressed; it stays true.
+  virtual bool escapePressed() = 0;
+  // Renders and presents one frame.
+  virtual void sync() = 0;
+  virtual void setCameraRange(float nearPlane, float farPlane) = 0;
+
+  // Scene slots: warmed up once before playback, shown, hidden, put back to their first frame
+  // with their objects out of sight, and animated at a time in milliseconds.
+  virtual void prepareScene(std::int32_t scene) = 0;
+  virtual void showScene(std::int32_t scene) = 0;
+  virtual void hideScene(std::int32_t scene) = 0;
+  virtual void resetScene(std::int32_t scene) = 0;
+  virtual void showSceneEmitters(std::int32_t scene) = 0;
+  virtual void animateScene(std::int32_t scene, std::int32_t timeMs) = 0;
+  virtual void animateSceneCubeMaps(std::int32_t scene, std::int32_t timeMs) = 0;
+
+  // Music: play goes on from where the piece stopped; the position is what is heard, -1 when
+  // it cannot be told.
+  virtual void playMusic(std::int32_t id) = 0;
+  virtual void stopMusic(std::int32_t id) = 0;
+  virtual std::int32_t musicPosition(std::int32_t id) = 0;
+
+  virtual void showCameraEffect(std::int32_t id) = 0;
+  virtual void hideCameraEffect(std::int32_t id) = 0;
+
+  // The one screen fader: a fade starts over what the fader showed; colour 0xRRGGBB.
+  virtual void fadeIn(std::int32_t milliseconds, std::uint32_t color) = 0;
+  virtual void fadeOut(std::int32_t milliseconds, std::uint32_t color) = 0;
+  virtual void stopFade() = 0;
+
+  // Writes the frame last shown to an image file; 0 or -1 with the failure reported.
+  virtual int screenShot(const std::string& path) = 0;
+};

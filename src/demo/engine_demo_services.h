@@ -1,8 +1,9 @@
 #pragma once
-// The engine's side of demo loading: music through the music table; scenes and camera
-// effects through their loaders once this build has them.
+// The engine's side of demos: scenes through the scene slots, music through the music table,
+// camera effects through the camera-effect table, the clock, window and frame through the
+// engine context.
 #include "demo/demo_services.h"
 
-// The services a demo loads with in this build. Scene loading, camera effects and the loading
-// screen are not built yet: a part scene or a shader fails to load, saying so.
-IGvDemoServices& gvEngineDemoServices();
+// The services a demo loads and plays with. The screen fader is not available in this build:
+// each fade says so once.
+IGvDemoPlayServices& gvEngineDemoServices();

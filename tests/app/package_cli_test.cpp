@@ -47,16 +47,48 @@ TEST(PackageCommandLine, ADirectoryPackagePlaysItsScriptFromAnotherDirectory) {
   }
 }
 
-TEST(PackageCommandLine, ADemoPackageWaitsForTheDemoPlayerAndHasNothingToExtract) {
+TEST(PackageCommandLine, ADemoPackagePlaysFromAnotherDirectoryAndHasNothingToExtract) {
   TempDir dir;
-  ASSERT_EQ(build(dir, "-demoexe intro '" + kExample + "/intro.demo.ini'").status, 0);
-  writeSettings(dir, ".");
-  CommandResult played = run(dir.path(), "./intro");
-  EXPECT_EQ(played.status, 1);
-  EXPECT_NE(played.output.find("The demo player is not available in this build"), std::string::npos) << played.output;
+  // The example builds: the package holds every file it names.
+  CommandResult made = build(dir, "-demoexe intro '" + kExample + "/intro.demo.ini'");
+  ASSERT_EQ(made.status, 0) << made.output;
   CommandResult extracted = run(dir.path(), "./intro -extract");
   EXPECT_EQ(extracted.status, 0) << extracted.output;
   EXPECT_FALSE(fs::exists(dir.file("ExeExtract")));
+
+  // A short demo of music alone plays to its end marker.
+  fs::create_directories(dir.file("short/music"));
+  fs::copy_file(kExample + "/music/intro.mp3", dir.file("short/music/intro.mp3"));
+  dir.write("short/short.demo.ini", "[setup]\nmusicdirectory=music\n[part1]\ntime=0\nmusic=intro.mp3\n"
+                                    "[end part]\ntime=300\n");
+  fs::create_directories(dir.file("shipped"));
+  made = build(dir, "-demoexe shipped/short short/short.demo.ini");
+  ASSERT_EQ(made.status, 0) << made.output;
+  writeSettings(dir, "shipped");
+  fs::create_directories(dir.file("elsewhere"));
+  CommandResult played = run(dir.file("elsewhere"), "../shipped/short");
+  EXPECT_EQ(played.status, 0) << played.output;
+}
+
+TEST(PackageCommandLine, ADemoPackageLackingFilesTheDemoNamesFailsWithTheirList) {
+  TempDir dir;
+  fs::create_directories(dir.file("d/music"));
+  fs::copy_file(kExample + "/music/intro.mp3", dir.file("d/music/intro.mp3"));
+  dir.write("d/x.demo.ini", "[setup]\nmusicdirectory=music\nshadersdirectory=fx\n"
+                            "[part1]\ntime=0\nmusic=intro.mp3\nshader.0.name=glow.fx\n"
+                            "[part2]\ntime=0\nmusic=gone.mp3\ndirectory=scenes\nfilename=a.gscn\n"
+                            "[end part]\ntime=100\n");
+  // The files lie beside the builder too: only the package counts.
+  fs::create_directories(dir.file("fx"));
+  dir.write("fx/glow.fx", "");
+  for (const char* option : {"-demoexe", "-demodat"}) {
+    CommandResult made = build(dir, std::string(option) + " bad d/x.demo.ini");
+    EXPECT_EQ(made.status, 1) << option;
+    EXPECT_NE(made.output.find("The package 'bad' lacks files the demo needs:\n  fx/glow.fx\n  scenes/a.gscn\n"
+                               "  music/gone.mp3\n"),
+              std::string::npos)
+        << option << ": " << made.output;
+  }
 }
 
 TEST(PackageCommandLine, FailuresEndWithANonZeroStatusAndSayWhy) {

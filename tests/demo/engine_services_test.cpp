@@ -1,6 +1,8 @@
 // Loading a demo with the engine's own services: music loads, scenes are not in this build.
 #include "demo/demo.h"
 #include "demo/engine_demo_services.h"
+#include "demo/demo_player.h"
+#include "context/engine.h"
 
 #include "demo_fixture.h"
 #include "entities/music.h"
@@ -42,15 +44,42 @@ TEST_F(EngineServicesTest, MusicLoadsAndIsFreedWithTheDemo) {
   EXPECT_FALSE(gv::musicExists(1) || gv::musicExists(2));
 }
 
-TEST_F(EngineServicesTest, APartSceneFailsToLoadInThisBuildBeforeAnyMusicLoads) {
+TEST_F(EngineServicesTest, APartSceneThatFailsToLoadStopsTheDemoBeforeAnyMusicLoads) {
   std::string path = writeDemo("[setup]\nmusicdirectory=music\n[part1]\ntime=0\nmusic=intro.mp3\n"
                                "[part2]\ntime=8000\ndirectory=scenes\nfilename=city.gscn\n");
+  SGvSetupParams headless;
+  headless.nullDriver = 1;
+  ASSERT_EQ(gvEngineStart(headless), 0);
   gvLogSetLevel(GVLOG_ERROR);
   testing::internal::CaptureStdout();
   EXPECT_EQ(gvDemoLoad(demo, path, counters, gvEngineDemoServices()), -1);
   std::string printed = testing::internal::GetCapturedStdout();
-  EXPECT_NE(printed.find("city.gscn: scene loading is not available in this build"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("city.gscn"), std::string::npos) << printed;
+  gvEngineStop();
   EXPECT_EQ(lastBox(), "Fail to load scene city.gscn");
+  EXPECT_FALSE(gv::musicExists(1));
+}
+
+// On the NULL driver: the show plays on the engine timer to its end marker, and a capture
+// fails at its first frame, which cannot be grabbed.
+TEST_F(EngineServicesTest, PlaysToTheEndMarkerThroughItsFaders) {
+  SGvSetupParams headless;
+  headless.nullDriver = 1;
+  ASSERT_EQ(gvEngineStart(headless), 0);
+  std::string path = writeDemo("[setup]\nmusicdirectory=music\n[part1]\ntime=0\nmusic=intro.mp3\n"
+                               "fader.0.time=0\nfader.0.length=50\nfader.0.fadein=1\n"
+                               "fader.1.time=200\nfader.1.length=200\n[end part]\ntime=600\n");
+  gvLogSetLevel(GVLOG_WARN);
+  testing::internal::CaptureStdout();
+  const std::int32_t started = gvTimeMs();
+  EXPECT_EQ(gvDemoRun(path, nullptr, gvEngineDemoServices()), 0);
+  EXPECT_GE(gvTimeMs() - started, 600);
+  SGvDemoCapture capture{dir.file("shot"), 25, nullptr};
+  EXPECT_EQ(gvDemoRun(path, &capture, gvEngineDemoServices()), -1);
+  std::string printed = testing::internal::GetCapturedStdout();
+  gvEngineStop();
+  EXPECT_EQ(printed.find("not available"), std::string::npos) << printed;
+  EXPECT_NE(printed.find("failed to grab the screen"), std::string::npos) << printed;
   EXPECT_FALSE(gv::musicExists(1));
 }
 

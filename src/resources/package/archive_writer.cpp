@@ -1,7 +1,9 @@
 #include "resources/package/archive_writer.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <unistd.h>
 #include <zip.h>
 
 namespace gv::package {
@@ -17,6 +19,25 @@ bool writeEmptyArchive(const std::string& path) {
   if (!file) return false;
   bool written = std::fwrite(kEmpty, sizeof kEmpty, 1, file) == 1;
   return std::fclose(file) == 0 && written;
+}
+
+// The progress line on the terminal while the archive is written: files, bytes, percent.
+struct PackingProgress {
+  int files = 0;
+  std::uintmax_t bytes = 0;
+  int shown = -1;  // the percent last shown
+};
+
+void showProgress(zip_t*, double done, void* data) {
+  auto& progress = *static_cast<PackingProgress*>(data);
+  const int percent = static_cast<int>(done * 100.0);
+  if (percent == progress.shown) return;
+  progress.shown = percent;
+  const double megabytes = static_cast<double>(progress.bytes) / (1024.0 * 1024.0);
+  std::fprintf(stderr, "\rpacking %d files, %.1f of %.1f MB (%d %%) ", progress.files, megabytes * done, megabytes,
+               percent);
+  if (percent == 100) std::fputc('\n', stderr);
+  std::fflush(stderr);
 }
 
 }  // namespace
@@ -52,12 +73,18 @@ ArchiveWriter::Added ArchiveWriter::add(const std::string& file, const std::stri
   }
   zip_set_file_compression(archive_, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, kCompressionLevel);
   ++entries_;
+  std::error_code ignored;
+  const std::uintmax_t size = std::filesystem::file_size(file, ignored);
+  if (!ignored) bytes_ += size;
   return Added::Yes;
 }
 
 bool ArchiveWriter::close(std::string& error) {
   zip* archive = archive_;
   archive_ = nullptr;
+  PackingProgress progress{entries_, bytes_};
+  if (entries_ > 0 && isatty(STDERR_FILENO))
+    zip_register_progress_callback_with_state(archive, 0.01, showProgress, nullptr, &progress);
   if (zip_close(archive) != 0) {
     error = zip_strerror(archive);
     zip_discard(archive);

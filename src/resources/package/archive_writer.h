@@ -1,6 +1,7 @@
 #pragma once
 // Writing a ZIP archive file with libzip: deflate at level 6, files read from disk when the
 // archive is closed.
+#include <cstdint>
 #include <string>
 
 struct zip;
@@ -23,7 +24,8 @@ class ArchiveWriter {
   // as the engine looks names up) keeps its first file.
   Added add(const std::string& file, const std::string& name);
 
-  // Writes the archive; an archive with no entry is written as an empty ZIP archive.
+  // Writes the archive, with a progress line on a terminal; an archive with no entry is
+  // written as an empty ZIP archive.
   bool close(std::string& error);
   int entries() const { return entries_; }
 
@@ -31,6 +33,7 @@ class ArchiveWriter {
   zip* archive_ = nullptr;
   std::string path_;
   int entries_ = 0;
+  std::uintmax_t bytes_ = 0;  // of the files added
 };
 
 }  // namespace gv::package

@@ -1,0 +1,147 @@
+#include "engine/frame_readback.h"
+
+#include "engine/gl_access.h"
+
+#include <irrlicht.h>
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <cstring>
+
+namespace gv::engine {
+
+namespace {
+
+struct BufferCalls {
+  PFNGLGENBUFFERSPROC gen = nullptr;
+  PFNGLDELETEBUFFERSPROC remove = nullptr;
+  PFNGLBINDBUFFERPROC bind = nullptr;
+  PFNGLBUFFERDATAPROC data = nullptr;
+  PFNGLMAPBUFFERPROC map = nullptr;
+  PFNGLUNMAPBUFFERPROC unmap = nullptr;
+
+  bool load() {
+    if (gen) return true;
+    loadGl(gen, "glGenBuffers");
+    loadGl(remove, "glDeleteBuffers");
+    loadGl(bind, "glBindBuffer");
+    loadGl(data, "glBufferData");
+    loadGl(map, "glMapBuffer");
+    loadGl(unmap, "glUnmapBuffer");
+    if (gen && remove && bind && data && map && unmap) return true;
+    gen = nullptr;
+    return false;
+  }
+};
+
+BufferCalls& bufferCalls() {
+  static BufferCalls calls;
+  return calls;
+}
+
+// Reads with a tight pack layout from the back buffer, then puts back what was set.
+class PackState {
+ public:
+  PackState() {
+    glGetIntegerv(GL_READ_BUFFER, &readBuffer_);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &alignment_);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  }
+  ~PackState() {
+    glReadBuffer(static_cast<GLenum>(readBuffer_));
+    glPixelStorei(GL_PACK_ALIGNMENT, alignment_);
+  }
+
+ private:
+  GLint readBuffer_ = 0;
+  GLint alignment_ = 4;
+};
+
+}  // namespace
+
+struct FrameReadback::Slot {
+  GLuint buffer = 0;  // 0: the frame was read at once into `frame`
+  std::size_t bytes = 0;
+  ReadFrame frame;
+};
+
+FrameReadback::FrameReadback(int depth) : depth_(depth < 0 ? 0 : depth), slots_(static_cast<std::size_t>(depth_) + 1) {}
+
+FrameReadback::~FrameReadback() { release(); }
+
+void FrameReadback::release() {
+  BufferCalls& gl = bufferCalls();
+  for (Slot& slot : slots_) {
+    if (slot.buffer != 0 && gl.remove) gl.remove(1, &slot.buffer);
+    slot.buffer = 0;
+    slot.bytes = 0;
+  }
+  inFlight_ = 0;
+}
+
+void FrameReadback::readAtOnce(Slot& slot, int width, int height) {
+  slot.frame.bgra.resize(static_cast<std::size_t>(width) * height * 4);
+  slot.frame.width = width;
+  slot.frame.height = height;
+  PackState pack;
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, slot.frame.bgra.data());
+}
+
+bool FrameReadback::queue(irr::video::IVideoDriver* driver) {
+  if (!driver || driver->getDriverType() != irr::video::EDT_OPENGL) return false;
+  const irr::core::dimension2d<irr::u32>& size = driver->getScreenSize();
+  const int width = static_cast<int>(size.Width);
+  const int height = static_cast<int>(size.Height);
+  if (width <= 0 || height <= 0 || inFlight_ == slots_.size()) return false;
+
+  Slot& slot = slots_[next_];
+  next_ = (next_ + 1) % slots_.size();
+  ++inFlight_;
+  BufferCalls& gl = bufferCalls();
+  if (depth_ == 0 || !buffersAvailable_ || !(buffersAvailable_ = gl.load())) {
+    readAtOnce(slot, width, height);
+    return true;
+  }
+  const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
+  if (slot.buffer == 0) gl.gen(1, &slot.buffer);
+  gl.bind(GL_PIXEL_PACK_BUFFER, slot.buffer);
+  if (slot.bytes != bytes) {
+    gl.data(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    slot.bytes = bytes;
+  }
+  {
+    PackState pack;
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+  }
+  gl.bind(GL_PIXEL_PACK_BUFFER, 0);
+  slot.frame.width = width;
+  slot.frame.height = height;
+  return true;
+}
+
+bool FrameReadback::take(ReadFrame& frame, bool drain) {
+  if (inFlight_ == 0 || (!drain && inFlight_ <= static_cast<std::size_t>(depth_))) return false;
+  const std::size_t oldest = (next_ + slots_.size() - inFlight_) % slots_.size();
+  Slot& slot = slots_[oldest];
+  --inFlight_;
+  frame.width = slot.frame.width;
+  frame.height = slot.frame.height;
+  if (slot.buffer == 0) {
+    frame.bgra.swap(slot.frame.bgra);
+    return true;
+  }
+  BufferCalls& gl = bufferCalls();
+  gl.bind(GL_PIXEL_PACK_BUFFER, slot.buffer);
+  const void* mapped = gl.map(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
+  frame.bgra.resize(slot.bytes);
+  const bool read = mapped != nullptr;
+  if (read) {
+    std::memcpy(frame.bgra.data(), mapped, slot.bytes);
+    gl.unmap(GL_PIXEL_PACK_BUFFER);
+  }
+  gl.bind(GL_PIXEL_PACK_BUFFER, 0);
+  return read;
+}
+
+}  // namespace gv::engine

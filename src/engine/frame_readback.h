@@ -1,0 +1,50 @@
+#pragma once
+// Frames read back from the GPU without waiting for it: each frame is copied into one of a
+// ring of pixel buffers as it is presented, and handed out a frame or two later, when the
+// copy has long finished. Off OpenGL, or where the driver has no pixel buffers, each frame
+// is read at once instead. Pixels are 32-bit BGRA, bottom row first, as OpenGL reads them.
+#include <cstdint>
+#include <vector>
+
+namespace irr::video {
+class IVideoDriver;
+}
+
+namespace gv::engine {
+
+struct ReadFrame {
+  std::vector<std::uint8_t> bgra;  // width x height x 4, bottom row first
+  int width = 0;
+  int height = 0;
+};
+
+class FrameReadback {
+ public:
+  // `depth` frames stay in flight (1 or more); 0 reads every frame at once.
+  explicit FrameReadback(int depth = 2);
+  ~FrameReadback();
+  FrameReadback(const FrameReadback&) = delete;
+  FrameReadback& operator=(const FrameReadback&) = delete;
+
+  // Starts copying the back buffer; call right before presenting, and take after each
+  // queue. False, with nothing queued, when no frame is shown or all buffers are in flight.
+  bool queue(irr::video::IVideoDriver* driver);
+  // The oldest frame queued once more than `depth` are in flight, or with `drain` any
+  // frame still in flight. False when there is none to hand out.
+  bool take(ReadFrame& frame, bool drain = false);
+  // Frees the pixel buffers (and drops the frames in flight) while the GL context still
+  // exists; the destructor does the same for a reader not released.
+  void release();
+
+ private:
+  struct Slot;
+  static void readAtOnce(Slot& slot, int width, int height);
+
+  int depth_;
+  std::vector<Slot> slots_;
+  std::size_t next_ = 0;      // the slot the next frame goes into
+  std::size_t inFlight_ = 0;  // queued, not taken
+  bool buffersAvailable_ = true;
+};
+
+}  // namespace gv::engine
