@@ -3,8 +3,15 @@
 #include "core/log.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
+
+float wordAsFloat(std::uint32_t word) {
+  float value;
+  std::memcpy(&value, &word, sizeof value);
+  return value;
+}
 
 // Element k of a constant, 0 past its end.
 float element(const GFItem& data, std::uint32_t k) { return k < data.count ? data.floats()[k] : 0.0f; }
@@ -20,6 +27,19 @@ float sampleAt(const GFItem& samples, std::uint32_t i) {
   if (samples.count == 0) return 0.0f;
   GFCursor cursor;
   return GF_FP_C_Get(samples, i < samples.count - 1 ? i : samples.count - 1, cursor);
+}
+
+// Sample i of a stream, read in place when it lies in the block the cursor is at (a fresh
+// cursor is at the first block, where exported channels keep all their samples), and by a
+// walk through the blocks otherwise.
+float sampleNear(const GFItem& samples, std::uint32_t i, GFCursor& cursor) {
+  const std::uint32_t* words = samples.uints();
+  const std::uint64_t at = cursor.word, offset = i - cursor.first;
+  if (i >= cursor.first && at + 2 < samples.wordCount && offset < words[at + 1]) {
+    if (words[at] == 0) return wordAsFloat(words[at + 2]);  // a run of one value
+    if (at + 2 + offset < samples.wordCount) return wordAsFloat(words[at + 2 + offset]);
+  }
+  return GF_FP_C_Get(samples, i, cursor);
 }
 
 struct SamplePair {
@@ -47,8 +67,8 @@ SamplePair lookUp(const GFItem& samples, float& t) {
   }
   std::uint32_t i = t < 4294967296.0f ? static_cast<std::uint32_t>(t) : n;
   if (i < n - 1) {
-    pair.a = GF_FP_C_Get(samples, i, cursor);
-    pair.b = GF_FP_C_Get(samples, i + 1, cursor);
+    pair.a = sampleNear(samples, i, cursor);
+    pair.b = sampleNear(samples, i + 1, cursor);
     pair.index = i;
     pair.clamped = false;
     return pair;
@@ -126,11 +146,10 @@ GFVec3 slerpSamples(const GFNode* node, float t) {
   SamplePair heading = lookUp(node->items[0], t);
   SamplePair pitch = lookUp(node->items[1], t);
   SamplePair bank = lookUp(node->items[2], t);
-  float f = t - static_cast<float>(bank.index);
-  Quaternion q0 = fromAngles(heading.a, pitch.a, bank.a);
+  const float f = t - static_cast<float>(bank.index);
+  const Quaternion q0 = fromAngles(heading.a, pitch.a, bank.a);
   if (f == 0.0f) return toEngineAngles(q0);
-  Quaternion q1 = fromAngles(heading.b, pitch.b, bank.b);
-  return toEngineAngles(slerp(q0, q1, f));
+  return toEngineAngles(slerp(q0, fromAngles(heading.b, pitch.b, bank.b), f));
 }
 
 // Item k's sample at index i, for step reads of arrays.
