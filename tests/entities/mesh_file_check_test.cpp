@@ -239,6 +239,8 @@ TEST(MeshFileCheck, FilesAreCheckedByTheirExtension) {
   EXPECT_FALSE(meshFileIsSafeToRead(dir.write("a.X", "xof 0303bin 0032")));
   EXPECT_TRUE(meshFileIsSafeToRead(dir.write("a.3ds", damaged)));  // not ours to judge
   EXPECT_TRUE(meshFileIsSafeToRead(dir.file("missing.obj")));       // the reader reports it
+  for (const char* shipped : {"/examples/scenes/cube.x", "/examples/intro/scenes/cube.x", "/examples/models/crate.obj"})
+    EXPECT_TRUE(meshFileIsSafeToRead(GAVO_SOURCE_DIR + std::string(shipped))) << shipped;
 }
 
 }  // namespace
