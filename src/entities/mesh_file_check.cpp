@@ -406,7 +406,9 @@ class XTextCheck {
       if (token.kind == Token::kDelimiter && token.text[0] == '{')
         good = next().kind == Token::kWord && expect('}');
       else if (token.kind == Token::kWord && is(token.text, "Material"))
-        good = material() && ++materials <= kMaxMaterials;
+        // The reader may take the name in its exact spelling only and skip the others: they
+        // are checked, but only the exact one is counted (found by fuzzing: "MAterial").
+        good = material() && (token.text != "Material" || ++materials <= kMaxMaterials);
       else if (token.kind == Token::kWord)
         good = skipped();
       if (!good) return false;

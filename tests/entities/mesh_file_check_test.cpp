@@ -170,6 +170,8 @@ TEST(MeshFileCheck, TextXFilesPassWholeAndAreRefusedForEachDamage) {
       {"more texture coordinates than vertices", replaced(kRichX, "   4;\n   0.0;0.0;,", "   5;\n   0.0;0.0;,\n   0.0;0.0;,")},
       {"vertex colour past the vertices", replaced(kRichX, "   3;0.0;1.0", "   4;0.0;1.0")},
       {"material index past the materials", replaced(kRichX, "   0,\n   1;;", "   0,\n   2;;")},
+      // The reader may skip a material spelled otherwise: index 1 would name no material.
+      {"material spelled otherwise", replaced(kRichX, "   Material {", "   MAterial {")},
       {"more face materials than faces", replaced(kRichX, "   2;\n   2;\n   0,\n   1;;", "   2;\n   3;\n   0,\n   1,\n   1;;")},
       {"absurd material count", replaced(kRichX, "   2;\n   2;\n   0,", "   999999999;\n   2;\n   0,")},
       {"texture naming a folder", replaced(kRichX, "\"checker.bmp\"", "\"textures\"")},
