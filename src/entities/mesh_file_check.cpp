@@ -151,6 +151,7 @@ class XTextCheck {
 
   static constexpr std::uint32_t kMaxCorners = 1000;
   static constexpr std::uint32_t kMaxMaterials = 4096;
+  static constexpr std::uint32_t kMaxSkinHeaderValue = 65535;
   static constexpr int kMaxFrameDepth = 64;
   static constexpr int kMaxTextureLayers = 2;
   static constexpr std::size_t kMaxNumberLength = 64;
@@ -352,14 +353,22 @@ class XTextCheck {
     }
     if (is(type, "MeshVertexColors")) return vertexColours(mesh);
     if (is(type, "MeshMaterialList")) return materialList(mesh);
-    if (is(type, "XSkinMeshHeader")) {
-      std::uint32_t value = 0;
-      return head() && count(value) && count(value) && count(value) && expect('}');
-    }
+    if (is(type, "XSkinMeshHeader")) return skinHeader();
     if (is(type, "SkinWeights")) return skinWeights(mesh);
     // Vertex declarations are read by rules of their own: not vouched for.
     if (is(type, "DeclData") || is(type, "FVFData")) return false;
     return skipped();
+  }
+
+  // Weights per vertex and face and the bone count: small numbers, whatever the reader
+  // sizes by them.
+  bool skinHeader() {
+    if (!head()) return false;
+    for (int i = 0; i < 3; ++i) {
+      std::uint32_t value = 0;
+      if (!count(value) || value > kMaxSkinHeaderValue) return false;
+    }
+    return expect('}');
   }
 
   bool normals(const Mesh& mesh) {

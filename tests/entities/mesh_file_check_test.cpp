@@ -177,6 +177,7 @@ TEST(MeshFileCheck, TextXFilesPassWholeAndAreRefusedForEachDamage) {
       {"texture naming a folder", replaced(kRichX, "\"checker.bmp\"", "\"textures\"")},
       {"texture naming nothing", replaced(kRichX, "\"checker.bmp\"", "\"\"")},
       {"texture name splitting words", replaced(kRichX, "\"checker.bmp\"", "\"a}b\"")},
+      {"absurd bone count", replaced(kRichX, "   1;\n   1;\n   1;\n  }", "   1;\n   1;\n   999999999;\n  }")},
       {"skin weight past the vertices", replaced(kRichX, "   0,1;\n", "   0,4;\n")},
       {"fewer skin weights than stated", replaced(kRichX, "   1.0,0.5;\n", "   1.0;\n")},
       {"key type", replaced(kRichX, "   0;\n   2;\n   0;4;", "   5;\n   2;\n   0;4;")},
