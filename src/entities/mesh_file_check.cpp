@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <sys/stat.h>
 #include <vector>
 
@@ -251,9 +252,12 @@ class XTextCheck {
   }
 
   // "[name] {"; the name, where there is one, is a word.
-  bool head() {
+  bool head(std::string_view* name = nullptr) {
     Token token = next();
-    if (token.kind == Token::kWord) token = next();
+    if (token.kind == Token::kWord) {
+      if (name) *name = token.text;
+      token = next();
+    }
     return token.kind == Token::kDelimiter && token.text[0] == '{';
   }
   // An object the reader skips: "[name] {" and balanced braces.
@@ -307,8 +311,13 @@ class XTextCheck {
       if (token.kind == Token::kDelimiter && token.text[0] == '}') return true;
     }
   }
+  // The reader joins frames of the same name into one joint: a frame inside a namesake
+  // would be its own child, and the reader's walk over the joints would never end (found by
+  // fuzzing). Names are unique here.
   bool frame(int depth) {
-    if (depth > kMaxFrameDepth || !head()) return false;
+    std::string_view name;
+    if (depth > kMaxFrameDepth || !head(&name)) return false;
+    if (!name.empty() && !frameNames_.emplace(name).second) return false;
     while (true) {
       const Token token = next();
       if (token.kind == Token::kDelimiter && token.text[0] == '}') return true;
@@ -496,6 +505,7 @@ class XTextCheck {
   std::string_view text_;
   std::string folder_;
   std::size_t at_ = 0;
+  std::set<std::string, std::less<>> frameNames_;
 };
 
 constexpr std::size_t kXHeaderLength = 16;

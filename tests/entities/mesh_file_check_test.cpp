@@ -193,6 +193,8 @@ TEST(MeshFileCheck, TextXFilesPassWholeAndAreRefusedForEachDamage) {
       {"template without identifier", replaced(kRichX, " <3D82AB5E-62DA-11cf-AB39-0020AF71E433>\n", "")},
       {"closing brace at the top", replaced(kRichX, "# a comment", "}")},
       {"frames nested too deep", nestedFrames(70)},
+      {"frame inside its namesake", replaced(kRichX, "Frame Bone {", "Frame Root {")},
+      {"frames of one name", replaced(kRichX, "AnimationSet Wave", "Frame Bone { }\nAnimationSet Wave")},
       {"cut off", kRichX.substr(0, kRichX.find("MeshMaterialList"))},
   };
   for (const Case& c : cases) EXPECT_FALSE(xFileIsSafe(c.text, folder)) << c.what;
