@@ -40,10 +40,13 @@ bool missingOrRegular(const std::string& path) {
 // reports. A folder or a device reports sizes like 2^63 (an allocation that fails), so the
 // name must be a regular file or nothing wherever it is looked for. An empty name or last
 // part would open the mesh's folder itself.
+// Names are tried as written and with '\\' read as '/'.
 bool referencedFileIsSafe(const std::string& name, const std::string& folder) {
+  std::string forward = name;
+  std::replace(forward.begin(), forward.end(), '\\', '/');
   const std::string last = baseName(name);
-  return !last.empty() && missingOrRegular(name) && missingOrRegular(folder + name) && missingOrRegular(last) &&
-         missingOrRegular(folder + last);
+  return !last.empty() && missingOrRegular(name) && missingOrRegular(folder + name) && missingOrRegular(forward) &&
+         missingOrRegular(folder + forward) && missingOrRegular(last) && missingOrRegular(folder + last);
 }
 
 // ---------------------------------------------------------------------------------------------

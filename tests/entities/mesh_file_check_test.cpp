@@ -144,7 +144,7 @@ TEST(MeshFileCheck, TextXFilesPassWholeAndAreRefusedForEachDamage) {
   TempDir dir;
   const std::string folder = dir.path() + "/";
   dir.write("checker.bmp", "BM");
-  dir.write("textures/keep", "");
+  dir.write("textures/inner/keep", "");
   ASSERT_TRUE(xFileIsSafe(kRichX, folder));
   EXPECT_TRUE(xFileIsSafe(replaced(kRichX, "\"checker.bmp\"", "\"missing.bmp\""), folder));
   EXPECT_TRUE(xFileIsSafe(replaced(kRichX, "Material Red", "Material"), folder));
@@ -175,6 +175,7 @@ TEST(MeshFileCheck, TextXFilesPassWholeAndAreRefusedForEachDamage) {
       {"more face materials than faces", replaced(kRichX, "   2;\n   2;\n   0,\n   1;;", "   2;\n   3;\n   0,\n   1,\n   1;;")},
       {"absurd material count", replaced(kRichX, "   2;\n   2;\n   0,", "   999999999;\n   2;\n   0,")},
       {"texture naming a folder", replaced(kRichX, "\"checker.bmp\"", "\"textures\"")},
+      {"texture naming a folder with a backslash", replaced(kRichX, "\"checker.bmp\"", "\"textures\\inner\"")},
       {"texture naming nothing", replaced(kRichX, "\"checker.bmp\"", "\"\"")},
       {"texture name splitting words", replaced(kRichX, "\"checker.bmp\"", "\"a}b\"")},
       {"absurd bone count", replaced(kRichX, "   1;\n   1;\n   1;\n  }", "   1;\n   1;\n   999999999;\n  }")},
