@@ -22,11 +22,8 @@ targets=(
   "fuzz_hdr fuzz/resources/hdr_corpus -"
   "fuzz_picture fuzz/resources/picture_corpus -"
   "fuzz_dds_volume fuzz/engine/corpus -"
+  "fuzz_object_mesh fuzz/objects/corpus -"
 )
-
-# fuzz_object_mesh (damaged .obj files through LoadObject) still finds inputs that crash
-# Irrlicht's reader (a material file read whole in readMTL); run it by hand until our layer
-# refuses them:  cmake --build build-fuzz --target fuzz_object_mesh
 
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ not found, skipped"

@@ -1,7 +1,6 @@
-// Damaged .obj files through LoadObject on the NULL driver; the first byte of an input is
-// skipped (it is kept for the .x files this target will also feed once our layer refuses the
-// damaged .x files that Irrlicht's .x reader writes out of bounds on). Every input must load
-// or fail cleanly, and a load must leave an object that can be placed, cloned and deleted.
+// Damaged .obj and .x files through LoadObject on the NULL driver; the first byte of an input
+// chooses the extension (odd: .x), the rest is the file. Every input must load or fail
+// cleanly, and a load must leave an object that can be placed, cloned and deleted.
 #include "context/engine.h"
 #include "core/log.h"
 #include "entities/entity_tables.h"
@@ -35,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const unsigned char* data, unsigned long s
   static const bool started = startEngine();
   (void)started;
   if (size < 1) return 0;
-  const std::string path = scratchFile(".obj");
+  const std::string path = scratchFile(data[0] % 2 ? ".x" : ".obj");
   FILE* file = std::fopen(path.c_str(), "wb");
   if (!file) return 0;
   std::fwrite(data + 1, 1, size - 1, file);

@@ -6,6 +6,7 @@
 #include "entities/camera.h"
 #include "entities/effects.h"
 #include "entities/images.h"
+#include "entities/mesh_file_check.h"
 #include "resources/files/files.h"
 #include "scenegraph/mdd_mesh.h"
 #include "scenegraph/morph_mesh.h"
@@ -39,106 +40,6 @@ struct SGvObjectRecord {
 
 IdTable& objectTable() { return *gvEngine().tables[EGV_OBJECTS]; }
 
-// Irrlicht's .obj reader takes face indices on trust and reads past its vertex lists for
-// indices that name no vertex read so far. This counts the lists the way it reads them (by
-// the first two characters of a line) and refuses a face index outside them, or a position
-// index of 0 (which it turns into -1).
-class ObjIndexCheck {
- public:
-  explicit ObjIndexCheck(std::string folder) : folder_(std::move(folder)) {}
-
-  bool line(const char* at, const char* end) {
-    const char* word = at;
-    while (word < end && blank(*word)) ++word;
-    if (word < end && *word == 'm') return materialLibrary(word, end);
-    if (end - at >= 2 && at[0] == 'v') {
-      if (at[1] == ' ') ++counts_[0];
-      if (at[1] == 't') ++counts_[1];
-      if (at[1] == 'n') ++counts_[2];
-      return true;
-    }
-    while (at < end && blank(*at)) ++at;
-    if (at == end || *at != 'f') return true;
-    while (at < end && !blank(*at)) ++at;  // the line's first word
-    int corners = 0;
-    while (at < end) {
-      while (at < end && blank(*at)) ++at;
-      const char* wordEnd = at;
-      while (wordEnd < end && !blank(*wordEnd)) ++wordEnd;
-      if (at < wordEnd && !element(at, wordEnd)) return false;
-      if (at < wordEnd) ++corners;
-      at = wordEnd;
-    }
-    return corners > 0;  // the reader's triangle loop runs away on a face without corners
-  }
-
- private:
-  // The reader opens the word after any line starting with 'm' as a material file, and tries
-  // to read a folder so named whole (an allocation of 2^63 bytes): only "mtllib NAME" on one
-  // line, naming a file or nothing, passes.
-  bool materialLibrary(const char* at, const char* end) const {
-    const char* first = at;
-    while (at < end && !blank(*at)) ++at;
-    if (std::string(first, at) != "mtllib") return false;
-    while (at < end && blank(*at)) ++at;
-    const char* name = at;
-    while (at < end && !blank(*at)) ++at;
-    if (name == at) return false;
-    const std::string file(name, at);
-    // Where the name is not found, the reader tries its last part (empty: the current folder).
-    const std::string last = file.substr(file.find_last_of("/\\") == std::string::npos ? 0 : file.find_last_of("/\\") + 1);
-    return !last.empty() && notAFolder(file) && notAFolder(folder_ + file) && notAFolder(last) && notAFolder(folder_ + last);
-  }
-  static bool notAFolder(const std::string& path) {
-    struct stat info {};
-    return stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode);
-  }
-
-  // What the reader splits words at.
-  static bool blank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
-  // "v", "v/t", "v//n", "v/t/n".
-  bool element(const char* at, const char* end) {
-    for (int kind = 0; kind < 3 && at <= end; ++kind) {
-      const char* partEnd = std::find(at, end, '/');
-      if (partEnd != at || kind == 0) {
-        // The reader keeps only the digits and minus signs of a number, in 15 characters.
-        std::string number;
-        for (const char* c = at; c < partEnd; ++c)
-          if (std::isdigit(static_cast<unsigned char>(*c)) || *c == '-') number += *c;
-        if (number.size() > kMaxIndexCharacters) return false;
-        const long long value = std::strtoll(number.c_str(), nullptr, 10);
-        const long long count = counts_[kind];
-        if (kind == 0 && value == 0) return false;
-        if (value > count || -value > count) return false;
-      }
-      if (partEnd == end) return true;
-      at = partEnd + 1;
-    }
-    return false;  // more than three parts
-  }
-
-  static constexpr std::size_t kMaxIndexCharacters = 15;
-  std::string folder_;
-  long long counts_[3] = {0, 0, 0};
-};
-
-bool objIndicesInRange(const std::string& path) {
-  std::optional<std::vector<std::uint8_t>> bytes = readWholeFile(path);
-  if (!bytes) return true;  // the mesh loader reports what it cannot read
-  const char* at = reinterpret_cast<const char*>(bytes->data());
-  const char* end = at + bytes->size();
-  // A text file holds no NUL; where there is one, the reader and this count part ways.
-  if (std::find(at, end, '\0') != end) return false;
-  ObjIndexCheck check(path.substr(0, path.find_last_of('/') + 1));
-  while (at < end) {
-    // Lines end at '\n' alone, as the reader reads them: a '\r' inside a line starts nothing.
-    const char* lineEnd = std::find(at, end, '\n');
-    if (!check.line(at, lineEnd)) return false;
-    at = lineEnd + 1;
-  }
-  return true;
-}
-
 bool hasExtension(const std::string& path, const char* extension) {
   const std::size_t dot = path.find_last_of('.');
   if (dot == std::string::npos) return false;
@@ -158,7 +59,7 @@ bool hasVertices(irr::scene::IMesh* mesh) {
 // card, the others (skinned and frame-animated) as animated mesh nodes.
 ISceneNode* addMeshNode(const std::string& path) {
   irr::scene::ISceneManager* scene = gvEngine().sceneManager;
-  if (hasExtension(path, ".obj") && !objIndicesInRange(path)) return nullptr;
+  if (!meshFileIsSafeToRead(path)) return nullptr;
   irr::scene::IAnimatedMesh* mesh = scene->getMesh(path.c_str());
   if (!mesh) return nullptr;
   if (!hasVertices(mesh->getMesh(0))) {

@@ -3,8 +3,15 @@
 #include "core/log.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
+
+float wordAsFloat(std::uint32_t word) {
+  float value;
+  std::memcpy(&value, &word, sizeof value);
+  return value;
+}
 
 // Element k of a constant, 0 past its end.
 float element(const GFItem& data, std::uint32_t k) { return k < data.count ? data.floats()[k] : 0.0f; }
@@ -20,6 +27,19 @@ float sampleAt(const GFItem& samples, std::uint32_t i) {
   if (samples.count == 0) return 0.0f;
   GFCursor cursor;
   return GF_FP_C_Get(samples, i < samples.count - 1 ? i : samples.count - 1, cursor);
+}
+
+// Sample i of a stream, read in place when it lies in the block the cursor is at (a fresh
+// cursor is at the first block, where exported channels keep all their samples), and by a
+// walk through the blocks otherwise.
+float sampleNear(const GFItem& samples, std::uint32_t i, GFCursor& cursor) {
+  const std::uint32_t* words = samples.uints();
+  const std::uint64_t at = cursor.word, offset = i - cursor.first;
+  if (i >= cursor.first && at + 2 < samples.wordCount && offset < words[at + 1]) {
+    if (words[at] == 0) return wordAsFloat(words[at + 2]);  // a run of one value
+    if (at + 2 + offset < samples.wordCount) return wordAsFloat(words[at + 2 + offset]);
+  }
+  return GF_FP_C_Get(samples, i, cursor);
 }
 
 struct SamplePair {
@@ -47,8 +67,8 @@ SamplePair lookUp(const GFItem& samples, float& t) {
   }
   std::uint32_t i = t < 4294967296.0f ? static_cast<std::uint32_t>(t) : n;
   if (i < n - 1) {
-    pair.a = GF_FP_C_Get(samples, i, cursor);
-    pair.b = GF_FP_C_Get(samples, i + 1, cursor);
+    pair.a = sampleNear(samples, i, cursor);
+    pair.b = sampleNear(samples, i + 1, cursor);
     pair.index = i;
     pair.clamped = false;
     return pair;
@@ -80,28 +100,21 @@ Quaternion fromAngles(float a, float b, float c) {
                     ca * cb * cc + sa * sb * sc};
 }
 
-GFVec3 toEuler(const Quaternion& q) {
-  const float x = q.x, y = q.y, z = q.z, w = q.w;
+// The rotation as the engine's X, Y, Z Euler angles: the Euler angles of the quaternion with its
+// x and y axes exchanged (LightWave's heading turns about Y, the engine's first angle about X).
+// The quaternion need not be of unit length: the two outer angles come from ratios, and the
+// middle one's sine is divided by the squared length, which is all a normalisation would do.
+GFVec3 toEngineAngles(const Quaternion& q) {
+  const float x = q.y, y = q.x, z = q.z, w = q.w;
+  const float m = x * x + y * y + z * z + w * w;
   float s = 2.0f * (w * y - x * z);
+  if (m > 0) s /= m;
   if (!(s < 1.0f))
     s = 1.0f;
   else if (s < -1.0f)
     s = -1.0f;
   return GFVec3{std::atan2(2.0f * (z * y + w * x), z * z - y * y - x * x + w * w), std::asin(s),
                 std::atan2(2.0f * (z * w + x * y), w * w + x * x - y * y - z * z)};
-}
-
-// The rotation as the engine's X, Y, Z Euler angles: the Euler angles of the unit quaternion
-// with its x and y axes exchanged (LightWave's heading turns about Y, the engine's first angle
-// about X). A blend of two samples is not of unit length, and the middle angle's formula is not
-// indifferent to length: normalise first.
-GFVec3 toEngineAngles(Quaternion q) {
-  const float m = q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w;
-  if (m > 0 && m != 1.0f) {
-    const float scale = 1.0f / std::sqrt(m);
-    q = Quaternion{q.x * scale, q.y * scale, q.z * scale, q.w * scale};
-  }
-  return toEuler(Quaternion{q.y, q.x, q.z, q.w});
 }
 
 Quaternion slerp(Quaternion q0, const Quaternion& q1, float f) {
@@ -113,10 +126,10 @@ Quaternion slerp(Quaternion q0, const Quaternion& q1, float f) {
   float w0 = 1 - f;
   float w1 = f;
   if (1 - d >= 0.05f) {
-    float theta = std::acos(d);
-    float sinTheta = std::sqrt(1 - d * d);
-    w0 = std::sin((1 - f) * theta) / sinTheta;
-    w1 = std::sin(f * theta) / sinTheta;
+    // The weights' common factor 1/sin(theta) is left out: the angles do not depend on length.
+    const float theta = std::acos(d);
+    w0 = std::sin((1 - f) * theta);
+    w1 = std::sin(f * theta);
   }
   return Quaternion{w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z,
                     w0 * q0.w + w1 * q1.w};
@@ -126,11 +139,10 @@ GFVec3 slerpSamples(const GFNode* node, float t) {
   SamplePair heading = lookUp(node->items[0], t);
   SamplePair pitch = lookUp(node->items[1], t);
   SamplePair bank = lookUp(node->items[2], t);
-  float f = t - static_cast<float>(bank.index);
-  Quaternion q0 = fromAngles(heading.a, pitch.a, bank.a);
+  const float f = t - static_cast<float>(bank.index);
+  const Quaternion q0 = fromAngles(heading.a, pitch.a, bank.a);
   if (f == 0.0f) return toEngineAngles(q0);
-  Quaternion q1 = fromAngles(heading.b, pitch.b, bank.b);
-  return toEngineAngles(slerp(q0, q1, f));
+  return toEngineAngles(slerp(q0, fromAngles(heading.b, pitch.b, bank.b), f));
 }
 
 // Item k's sample at index i, for step reads of arrays.

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <random>
 
 namespace gv::test {
@@ -224,6 +226,72 @@ TEST_F(ChannelTest, HalfwayBetweenTwoTurnsIsTheMiddleOfTheTurn) {
   transposedProduct(m, b, fromMiddle);
   for (int row = 0; row < 3; ++row)
     for (int col = 0; col < 3; ++col) EXPECT_NEAR(toMiddle[row][col], fromMiddle[row][col], 1e-5);
+}
+
+// The blend of two keys as the rotation read has always computed it, in double precision:
+// quaternions from the half angles, slerp with the full weights (linear within 0.05 of the
+// same rotation), normalised, then the engine's angles of the quaternion with x and y swapped.
+struct Blend {
+  double x, y, z, w;
+};
+
+Blend quaternionOf(double a, double b, double c) {
+  const double sa = std::sin(a / 2), ca = std::cos(a / 2), sb = std::sin(b / 2), cb = std::cos(b / 2);
+  const double sc = std::sin(c / 2), cc = std::cos(c / 2);
+  return {sa * cb * cc - ca * sb * sc, ca * sb * cc + sa * cb * sc, ca * cb * sc - sa * sb * cc,
+          ca * cb * cc + sa * sb * sc};
+}
+
+void referenceAngles(const double first[3], const double second[3], double f, double out[3]) {
+  Blend q0 = quaternionOf(first[0], first[1], first[2]), q1 = quaternionOf(second[0], second[1], second[2]);
+  double d = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
+  if (d < 0) {
+    d = -d;
+    q0 = {-q0.x, -q0.y, -q0.z, -q0.w};
+  }
+  double w0 = 1 - f, w1 = f;
+  if (1 - d >= 0.05) {
+    const double angle = std::acos(d);
+    w0 = std::sin((1 - f) * angle) / std::sin(angle);
+    w1 = std::sin(f * angle) / std::sin(angle);
+  }
+  Blend q{w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z, w0 * q0.w + w1 * q1.w};
+  const double m = std::sqrt(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w);
+  const double x = q.y / m, y = q.x / m, z = q.z / m, w = q.w / m;
+  out[0] = std::atan2(2 * (z * y + w * x), z * z - y * y - x * x + w * w);
+  out[1] = std::asin(std::clamp(2 * (w * y - x * z), -1.0, 1.0));
+  out[2] = std::atan2(2 * (z * w + x * y), w * w + x * x - y * y - z * z);
+}
+
+TEST_F(ChannelTest, BlendedRotationsMatchTheReferenceBlendOnRandomKeys) {
+  // Keys anywhere on several turns (near and far apart, crossing the shorter-arc flip) and
+  // fractions anywhere between them, compared as rotation matrices: near a pitch of 90
+  // degrees the angles themselves are not determined.
+  std::mt19937 random(11);
+  std::uniform_real_distribution<float> angle(-10, 10), nearby(-0.2f, 0.2f), fraction(0, 1);
+  const int engine[] = {2, 1, 0};
+  for (int i = 0; i < 3000; ++i) {
+    float first[3], second[3];
+    for (int k = 0; k < 3; ++k) {
+      first[k] = angle(random);
+      second[k] = i % 3 == 0 ? first[k] + nearby(random) : angle(random);
+    }
+    const float t = i % 7 == 0 ? 0.0f : fraction(random);
+    char text[256];
+    std::snprintf(text, sizeof text, "# two keys\nr FP_C [\nDAT 2 %.9g %.9g\nDAT 2 %.9g %.9g\nDAT 2 %.9g %.9g\n]\n",
+                  first[0], second[0], first[1], second[1], first[2], second[2]);
+    GFDocumentPtr document = parseGF(text);
+    const GFVec3 read = GF_FP3_Slerp_HPB_To_XYZ(GF_Find(GF_Root(document.get()), "r"), t);
+    const double a[] = {first[0], first[1], first[2]}, b[] = {second[0], second[1], second[2]};
+    double reference[3];
+    referenceAngles(a, b, t, reference);
+    const double readAngles[] = {read.z, read.y, read.x}, referenceOrder[] = {reference[2], reference[1], reference[0]};
+    Matrix expected, actual;
+    compose(engine, referenceOrder, expected);
+    compose(engine, readAngles, actual);
+    for (int row = 0; row < 3; ++row)
+      for (int col = 0; col < 3; ++col) ASSERT_NEAR(actual[row][col], expected[row][col], 2e-5) << text << " t " << t;
+  }
 }
 
 }  // namespace

@@ -112,6 +112,9 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
   dir.write("long.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 00000000000000000003\n");
   dir.write("folder.obj", " mtllib .\nv 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   dir.write("normal.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nvn 0 0 1\nf 1//1 2//2 3//1\n");
+  dir.write("lone_cr.obj", "v5t/27  v0\rf3:/!\r \n:");  // found by fuzzing: a face after a lone '\r'
+  dir.write("index.x", "xof 0303txt 0032\nMesh { 3; 0;0;0;, 1;0;0;, 0;1;0;; 1; 3;0,1,7;; }\n");
+  dir.write("binary.x", "xof 0303bin 0032" + std::string("\x01\x00\x04\x00\x00\x00Mesh", 10));
   const std::string path = dir.path() + "/";
   struct Case {
     const char* code;
@@ -131,6 +134,9 @@ TEST_F(ObjectCommandsTest, EachFailureIsReportedAgainstItsArgumentAndLeavesNothi
       {"gv.LoadObject('folder.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "folder.obj')"},
       {"gv.LoadObject('normal.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "normal.obj')"},
       {"gv.LoadObject('broken.x', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "broken.x')"},
+      {"gv.LoadObject('lone_cr.obj', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "lone_cr.obj')"},
+      {"gv.LoadObject('index.x', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "index.x')"},
+      {"gv.LoadObject('binary.x', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "binary.x')"},
       {"gv.LoadObject('face.gmorph', 3)", "bad argument #1 to 'LoadObject' (Failed to load mesh '" + path + "face.gmorph')"},
       {"gv.CloneObject(3, 7)", "bad argument #2 to 'CloneObject' (Object ID 7 does not exist)"},
       {"gv.InstanceObject(1000, 1)",
