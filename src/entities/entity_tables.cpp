@@ -8,6 +8,7 @@
 #include "entities/lights.h"
 #include "entities/music.h"
 #include "entities/objects.h"
+#include "entities/renderers.h"
 
 void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createMusicTable, gv::destroyMusicTable, "Failed to setup music replay"});
@@ -17,5 +18,6 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createObjectTable, gv::destroyObjectTable, ""});
   gvRegisterEngineTables({gv::createCameraState, gv::destroyCameraState, ""});
   gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
+  gvRegisterEngineTables({gv::createRendererTable, gv::destroyRendererTable, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
 }
