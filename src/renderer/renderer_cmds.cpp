@@ -584,6 +584,8 @@ bool CGvRendererCmds::render(ITexture* target) {
   frame.Settings = settingsSource ? settingsSource->getCmdFrameSettings() : SGvCmdFrameSettings();
   frame.Display = target;
   frame.Rings = rings_.get();
+  // The scene manager's own drawAll would animate the scene; this renderer does it instead.
+  services_.Device->getSceneManager()->getRootSceneNode()->OnAnimate(services_.Device->getTimer()->getTime());
   services_.Scene->prepareFrame();
   gatherNodeLists(frame);
   const irr::core::matrix4 view = driver_->getTransform(irr::video::ETS_VIEW);
