@@ -20,6 +20,7 @@ targets=(
   "fuzz_gmorph fuzz/scene/gmorph_corpus -"
   "fuzz_hdr fuzz/resources/hdr_corpus -"
   "fuzz_dds_volume fuzz/engine/corpus -"
+  "fuzz_render_commands fuzz/renderer/corpus fuzz/renderer/commands.dict"
 )
 
 # fuzz_object_mesh (damaged .obj files through LoadObject) still finds inputs that crash

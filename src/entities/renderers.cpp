@@ -21,51 +21,21 @@ struct SGvRendererCell {
 
 IdTable& rendererTable() { return *gvEngine().tables[EGV_RENDERERS]; }
 
-const char* orEmpty(const char* text) { return text ? text : ""; }
-
-// False when the parameter is left out.
-bool convertParameter(const SGvRenderParamDesc& from, std::int32_t firstEffect, std::int32_t firstLight,
-                      SGvCommandParameter& to) {
-  to.Name = orEmpty(from.name);
-  switch (from.kind) {
-    case EGVRP_FLOAT: to.Kind = EGVCP_FLOAT; to.Floats[0] = from.value[0]; return true;
-    case EGVRP_FLOAT3:
-      to.Kind = EGVCP_COLOUR;
-      for (int i = 0; i < 3; ++i) to.Floats[i] = from.value[i];
-      return true;
-    case EGVRP_INTEGER: to.Kind = EGVCP_INTEGER; to.Integer = from.integer; return true;
-    case EGVRP_TEXT: to.Kind = EGVCP_TEXT; to.Text = orEmpty(from.text); return true;
-    case EGVRP_EFFECT:
-      to.Kind = EGVCP_EFFECT;
-      if (effectExists(firstEffect + from.index)) to.Effect = existingEffect(firstEffect + from.index);
-      if (to.Effect) return true;
-      gvLog(GVLOG_WARN | GVLOG_BOX, "Renderer Command : missing effect for param '%s'", to.Name.c_str());
-      return false;
-    case EGVRP_LIGHT:
-      to.Kind = EGVCP_NODE;
-      if (lightExists(firstLight + from.index)) to.Node = findLight(firstLight + from.index);
-      if (to.Node) return true;
-      gvLog(GVLOG_WARN | GVLOG_BOX, "Renderer Command : missing light %d for param '%s'", from.index,
-            to.Name.c_str());
-      return false;
-    case EGVRP_NONE: return false;
+// Effects and lights of a scene, by index from its first numbers in the entity tables.
+class TableParamSource final : public IGvRenderParamSource {
+ public:
+  TableParamSource(std::int32_t firstEffect, std::int32_t firstLight)
+      : firstEffect_(firstEffect), firstLight_(firstLight) {}
+  IGvEffect* effect(std::int32_t index) override {
+    return effectExists(firstEffect_ + index) ? existingEffect(firstEffect_ + index) : nullptr;
   }
-  return false;
-}
-
-SGvRenderCommand convertCommand(const SGvRenderCommandDesc& from, std::int32_t firstEffect,
-                                std::int32_t firstLight) {
-  SGvRenderCommand to;
-  to.Name = orEmpty(from.name);
-  to.Cmd = orEmpty(from.cmd);
-  for (const SGvRenderSlotDesc& slot : from.inputs) to.Inputs.push_back({orEmpty(slot.name), orEmpty(slot.value)});
-  for (const SGvRenderSlotDesc& slot : from.outputs) to.Outputs.push_back({orEmpty(slot.name), orEmpty(slot.value)});
-  for (const SGvRenderParamDesc& param : from.params) {
-    SGvCommandParameter parameter;
-    if (convertParameter(param, firstEffect, firstLight, parameter)) to.Parameters.push_back(parameter);
+  irr::scene::ISceneNode* light(std::int32_t index) override {
+    return lightExists(firstLight_ + index) ? findLight(firstLight_ + index) : nullptr;
   }
-  return to;
-}
+
+ private:
+  std::int32_t firstEffect_, firstLight_;
+};
 
 // The shared render targets the command renderer draws with, made at the screen's size when
 // no renderer made them yet.
@@ -79,17 +49,14 @@ bool haveSharedTargets() {
 
 std::vector<SGvRenderCommand> convertRenderCommands(const std::vector<SGvRenderCommandDesc>& commands,
                                                     std::int32_t firstEffect, std::int32_t firstLight) {
-  std::vector<SGvRenderCommand> converted;
-  converted.reserve(commands.size());
-  for (const SGvRenderCommandDesc& command : commands)
-    converted.push_back(convertCommand(command, firstEffect, firstLight));
-  return converted;
+  TableParamSource source(firstEffect, firstLight);
+  return gvConvertRenderCommands(commands, source);
 }
 
 int makeRendererTextures(const std::vector<SGvRenderCommandDesc>& commands) {
   std::vector<SGvRenderCommandDesc> creations;
   for (const SGvRenderCommandDesc& command : commands)
-    if (std::string(orEmpty(command.cmd)) == kCreateTextureCommand) creations.push_back(command);
+    if (command.cmd && std::string(command.cmd) == kCreateTextureCommand) creations.push_back(command);
   if (gvManager()->getRendererManager()->createTextures(convertRenderCommands(creations, 0, 0))) return 0;
   gvLogErrorId(-1, "Failed to create renderer textures");
   return -1;

@@ -14,11 +14,9 @@
 
 namespace gv {
 
-// The scene's render commands as the renderer takes them. Effect parameters name the effect
-// under firstEffect + index, light parameters the light under firstLight + index; one that is
-// not there is left out with a WARN in a message box ("Renderer Command : missing effect for
-// param '%s'", "Renderer Command : missing light %d for param '%s'"). Parameters without a
-// value are left out silently.
+// The scene's render commands as the renderer takes them (gvConvertRenderCommands): effect
+// parameters name the effect under firstEffect + index, light parameters the light under
+// firstLight + index.
 std::vector<SGvRenderCommand> convertRenderCommands(const std::vector<SGvRenderCommandDesc>& commands,
                                                     std::int32_t firstEffect, std::int32_t firstLight);
 

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "core/log.h"
+
 namespace gv {
 
 namespace {
@@ -10,7 +12,59 @@ namespace {
 // millions of names would stall the build.
 constexpr long long kMaxRingMembers = 256;
 
+const char* orEmpty(const char* text) { return text ? text : ""; }
+
+// False when the parameter is left out.
+bool convertParameter(const SGvRenderParamDesc& from, IGvRenderParamSource& source, SGvCommandParameter& to) {
+  to.Name = orEmpty(from.name);
+  switch (from.kind) {
+    case EGVRP_FLOAT: to.Kind = EGVCP_FLOAT; to.Floats[0] = from.value[0]; return true;
+    case EGVRP_FLOAT3:
+      to.Kind = EGVCP_COLOUR;
+      for (int i = 0; i < 3; ++i) to.Floats[i] = from.value[i];
+      return true;
+    case EGVRP_INTEGER: to.Kind = EGVCP_INTEGER; to.Integer = from.integer; return true;
+    case EGVRP_TEXT: to.Kind = EGVCP_TEXT; to.Text = orEmpty(from.text); return true;
+    case EGVRP_EFFECT:
+      to.Kind = EGVCP_EFFECT;
+      to.Effect = source.effect(from.index);
+      if (to.Effect) return true;
+      gvLog(GVLOG_WARN | GVLOG_BOX, "Renderer Command : missing effect for param '%s'", to.Name.c_str());
+      return false;
+    case EGVRP_LIGHT:
+      to.Kind = EGVCP_NODE;
+      to.Node = source.light(from.index);
+      if (to.Node) return true;
+      gvLog(GVLOG_WARN | GVLOG_BOX, "Renderer Command : missing light %d for param '%s'", from.index,
+            to.Name.c_str());
+      return false;
+    case EGVRP_NONE: return false;
+  }
+  return false;
+}
+
+SGvRenderCommand convertCommand(const SGvRenderCommandDesc& from, IGvRenderParamSource& source) {
+  SGvRenderCommand to;
+  to.Name = orEmpty(from.name);
+  to.Cmd = orEmpty(from.cmd);
+  for (const SGvRenderSlotDesc& slot : from.inputs) to.Inputs.push_back({orEmpty(slot.name), orEmpty(slot.value)});
+  for (const SGvRenderSlotDesc& slot : from.outputs) to.Outputs.push_back({orEmpty(slot.name), orEmpty(slot.value)});
+  for (const SGvRenderParamDesc& param : from.params) {
+    SGvCommandParameter parameter;
+    if (convertParameter(param, source, parameter)) to.Parameters.push_back(parameter);
+  }
+  return to;
+}
+
 }  // namespace
+
+std::vector<SGvRenderCommand> gvConvertRenderCommands(const std::vector<SGvRenderCommandDesc>& commands,
+                                                      IGvRenderParamSource& source) {
+  std::vector<SGvRenderCommand> converted;
+  converted.reserve(commands.size());
+  for (const SGvRenderCommandDesc& command : commands) converted.push_back(convertCommand(command, source));
+  return converted;
+}
 
 const SGvCommandParameter* SGvRenderCommand::find(const char* name, EGvCommandParameterKind kind) const {
   for (const SGvCommandParameter& parameter : Parameters)

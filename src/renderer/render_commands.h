@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "effects/runtime/effect.h"
+#include "scene/scene_desc.h"
 
 namespace gv {
 
@@ -68,6 +69,22 @@ struct SGvRendererCmdsDesc {
   std::string TransparentEffect;
   std::vector<SGvRenderCommand> Commands;
 };
+
+// Where converted parameters find the effects and lights a scene's records name by index.
+class IGvRenderParamSource {
+ public:
+  virtual ~IGvRenderParamSource() = default;
+  // Borrowed, or null when there is none.
+  virtual IGvEffect* effect(std::int32_t index) = 0;
+  virtual irr::scene::ISceneNode* light(std::int32_t index) = 0;
+};
+
+// A scene's render command records as the renderer takes them. An effect or light the source
+// does not have leaves its parameter out with a WARN in a message box ("Renderer Command :
+// missing effect for param '%s'", "Renderer Command : missing light %d for param '%s'");
+// parameters without a value are left out silently.
+std::vector<SGvRenderCommand> gvConvertRenderCommands(const std::vector<SGvRenderCommandDesc>& commands,
+                                                      IGvRenderParamSource& source);
 
 // How one texture reference reads.
 struct SGvTextureReference {
