@@ -185,6 +185,35 @@ TEST(RendererCmdsPixels, SceneIntoATextureThenInvertedOntoTheScreen) {
   renderer->drop();
 }
 
+// Two commands that read and write Frame[]: the first reads member 0 and writes member 1, the
+// second reads member 1 and writes member 0, which the last one shows.
+TEST(RendererCmdsPixels, CommandsOnOneRingReadOneMemberAndWriteTheNext) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  IGvEffect* copy = f.effect("copy.fx", kCopyPixel);
+  IGvEffect* invert = f.effect("invert.fx", kInvertPixel);
+  ASSERT_TRUE(copy && invert) << f.effects->getLastError().c_str();
+  IGvRenderer* renderer = f.build({
+      createTexture("Frame[0]"),
+      createTexture("Frame[1]"),
+      command("Clear", {}, {{"Color0", "Frame[0]"}}, {integer("ClearTarget", 1), colour("ClearColor", 1, 0, 0)}),
+      command("Clear", {}, {{"Color0", "Frame[1]"}}, {integer("ClearTarget", 1), colour("ClearColor", 0, 0, 1)}),
+      command("Shader", {{"s0", "Frame[]"}}, {{"Color0", "Frame[]"}}, {shader(copy)}),
+      command("Shader", {{"s0", "Frame[]"}}, {{"Color0", "Frame[]"}}, {shader(invert)}),
+      command("Shader", {{"s0", "Frame[]"}}, {{"Color0", "Display"}}, {shader(copy)}),
+  });
+  ASSERT_NE(renderer, nullptr);
+  for (int frame = 0; frame < 2; ++frame) {
+    irr::video::IImage* shot = f.frame(renderer);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(opaque(shot->getPixel(kWidth / 2, kHeight / 2)), SColor(255, 0, 255, 255).color)
+        << "red copied forward, then inverted back into member 0; frame " << frame;
+    shot->drop();
+  }
+  renderer->drop();
+}
+
 // Each frame copies a texture cleared to the background colour into the history ring and
 // shows the ring's other member: the colour of the frame before.
 TEST(RendererCmdsPixels, AHistoryRingShowsTheLastFramesContent) {
@@ -307,13 +336,27 @@ TEST(RendererCmdsPixels, CreatedTexturesAreReusedOnlyWhenTheSame) {
     EXPECT_FALSE(f.renderers->createTextures({changed})) << c.what;
     EXPECT_EQ(log.count(c.message), 1) << c.what;
   }
+  {
+    test::LogLines log;
+    irr::video::IImage* image = f.driver->createImage(irr::video::ECF_A8R8G8B8, {4, 4});
+    f.driver->addTexture("Plain", image);
+    image->drop();
+    EXPECT_FALSE(f.renderers->createTextures({createTexture("Plain")}));
+    EXPECT_EQ(log.count("Create texture 'my Create Texture' failed: texture 'Plain' already exist but is not a render "
+                        "target. Use another name"),
+              1);
+  }
   SGvRenderCommand mipMapped = createTexture("Same");
   mipMapped.Parameters.push_back(integer("MipMap", 1));
   EXPECT_FALSE(f.renderers->createTextures({mipMapped}));
 
   SGvRenderCommand incomplete = createTexture("Other");
   incomplete.Parameters.erase(incomplete.Parameters.begin() + 3);
-  EXPECT_FALSE(f.renderers->createTextures({incomplete}));
+  {
+    test::LogLines log;
+    EXPECT_FALSE(f.renderers->createTextures({incomplete}));
+    EXPECT_EQ(log.count("Create texture 'my Create Texture' failed : missing parameters"), 1);
+  }
   EXPECT_EQ(f.driver->findTexture("Other"), nullptr);
   SGvRenderCommand huge = createTexture("Huge");
   huge.Parameters[2].Integer = 0;
