@@ -9,6 +9,7 @@
 #include "engine/presented_frame.h"
 #include "renderer/renderer_manager.h"
 #include "renderer/texture_manager.h"
+#include "scenegraph/node_ext.h"
 #include "support/gl_frame.h"
 #include "support/temp_dir.h"
 
@@ -183,6 +184,50 @@ TEST(RendererCmdsPixels, SceneIntoATextureThenInvertedOntoTheScreen) {
   EXPECT_EQ(opaque(shot->getPixel(2, 2)), SColor(255, 255, 255, 0).color) << "blue background: yellow";
   shot->drop();
   renderer->drop();
+}
+
+// Two cubes above the centre, selected by masks 1 (left) and 2 (right), drawn straight to the
+// screen with the selection and view parameters of "Render Objects".
+TEST(RendererCmdsPixels, RenderObjectsFollowsSelectionAndView) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  irr::scene::ISceneManager* smgr = f.device->getSceneManager();
+  smgr->addCameraSceneNode(nullptr, {0, 0, -30}, {0, 0, 0});
+  const irr::s32 sides[2] = {-8, 8};
+  for (u32 i = 0; i < 2; ++i) {
+    irr::scene::IMeshSceneNode* cube = smgr->addCubeSceneNode(6.f, nullptr, -1, irr::core::vector3df(sides[i], 6, 0));
+    cube->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+    smgr->getMeshManipulator()->setVertexColors(cube->getMesh(), SColor(255, 255, 255, 255));
+    f.scene->getNodeExt(cube)->setSelectionMask(1u << i);
+  }
+  struct Case {
+    const char* what;
+    std::vector<SGvCommandParameter> parameters;
+    bool leftTop, rightTop, leftBottom;
+  } cases[] = {
+      {"everything", {}, true, true, false},
+      {"hide mask 1", {integer("HideSet", 1)}, false, true, false},
+      {"show mask 1", {integer("ShowSet", 1)}, true, false, false},
+      {"mirrored view", {integer("View", 1)}, false, false, true},
+  };
+  const u32 left = kWidth / 2 - 9, right = kWidth / 2 + 9, top = kHeight / 2 - 7, bottom = kHeight / 2 + 7;
+  for (const Case& c : cases) {
+    std::vector<SGvCommandParameter> parameters = c.parameters;
+    parameters.push_back(integer("RenderList", 0));
+    IGvRenderer* renderer = f.build({
+        command("Clear", {}, {{"Color0", "Display"}}, {integer("ClearTarget", 1), integer("ClearZBuffer", 1)}),
+        command("Render Objects", {}, {{"Color0", "Display"}}, parameters),
+    });
+    ASSERT_NE(renderer, nullptr) << c.what;
+    irr::video::IImage* shot = f.frame(renderer);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->getPixel(left, top).getGreen() > 128, c.leftTop) << c.what;
+    EXPECT_EQ(shot->getPixel(right, top).getGreen() > 128, c.rightTop) << c.what;
+    EXPECT_EQ(shot->getPixel(left, bottom).getGreen() > 128, c.leftBottom) << c.what;
+    shot->drop();
+    renderer->drop();
+  }
 }
 
 // Two commands that read and write Frame[]: the first reads member 0 and writes member 1, the
