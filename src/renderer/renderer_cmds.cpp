@@ -77,7 +77,6 @@ class CGvRenderCmd {
   virtual ~CGvRenderCmd() = default;
   virtual bool setup(SBuild&, const SGvRenderCommand& record) {
     name_ = record.Name;
-    type_ = record.Cmd;
     disabledWhenBaking_ = record.integer("DisabledWhenBaking", 0) != 0;
     return true;
   }
@@ -156,7 +155,6 @@ class CGvRenderCmd {
 
  private:
   std::string name_;
-  std::string type_;
   bool disabledWhenBaking_ = false;
   bool toldNotAvailable_ = false;
 };
@@ -190,8 +188,7 @@ class CGvColourOutputs {
  public:
   bool scanName(const std::string& name, u32& slot) const {
     int value = -1;
-    char rest = 0;
-    if (std::sscanf(name.c_str(), "Color%d%c", &value, &rest) != 1 || value < 0 ||
+    if (std::sscanf(name.c_str(), "Color%d", &value) != 1 || value < 0 ||
         value > static_cast<int>(kMaxOutputSlot))
       return false;
     slot = static_cast<u32>(value);
@@ -321,8 +318,7 @@ class CGvRenderCmdShader final : public CGvRenderCmd {
     end_ = record.number("EndTime", 0);
     for (const SGvCommandConnect& input : record.Inputs) {
       int slot = -1;
-      char rest = 0;
-      if (std::sscanf(input.Name.c_str(), "s%d%c", &slot, &rest) != 1 || slot < 0 ||
+      if (std::sscanf(input.Name.c_str(), "s%d", &slot) != 1 || slot < 0 ||
           slot >= static_cast<int>(kSamplerSlots)) {
         gvLog(GVLOG_ERROR, "Invalid name of input '%s' of command '%s' ", input.Name.c_str(), name().c_str());
         return false;

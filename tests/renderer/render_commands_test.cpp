@@ -166,6 +166,8 @@ TEST_F(CommandListTest, RefusesListsItCannotRun) {
        "Missing node list of command 'my Render Objects' "},
       {"output slot 5", command("Shader", {}, {{"Color5", "Scene"}}),
        "Invalid name of output 'Color5' of command 'my Shader' "},
+      {"negative output slot", command("Render Objects", {}, {{"Color-1", "Scene"}}),
+       "Invalid name of output 'Color-1' of command 'my Render Objects' "},
       {"sampler 20", command("Shader", {{"s20", "Scene"}}, {{"Color0", "Scene"}}),
        "Invalid name of input 's20' of command 'my Shader' "},
       {"missing texture", command("Clear", {}, {{"Color0", "Nowhere"}}),
