@@ -23,6 +23,7 @@ targets=(
   "fuzz_picture fuzz/resources/picture_corpus -"
   "fuzz_dds_volume fuzz/engine/corpus -"
   "fuzz_object_mesh fuzz/objects/corpus -"
+  "fuzz_render_commands fuzz/renderer/corpus fuzz/renderer/commands.dict"
 )
 
 if ! command -v clang++ >/dev/null 2>&1; then

@@ -99,6 +99,37 @@ void releaseRenderers() {
   dropHeld(engine.rendererCtx);
 }
 
+// The cube-map converter and the reflection-map filters, which the render services run. They
+// need a driver with shader programs. A data file that is not there leaves cube maps
+// unconverted and unfiltered (said once); one that is there but does not build fails the start.
+int loadResourceEffects() {
+  if (engine.driver->getDriverType() != irr::video::EDT_OPENGL) {
+    gvLog(GVLOG_DEBUG, "gvIrrlicht: resource effects need shader programs, which this driver has not");
+    return 0;
+  }
+  struct SResourceEffect {
+    const char* file;
+    bool (gv::IGvResourceManager::*init)(const char*);
+  };
+  static const SResourceEffect kEffects[] = {
+      {"cubemaptolatlong.hlsl", &gv::IGvResourceManager::initEffectCubeMapToLatLong},
+      {"ReflectionMapFilter.hlsl", &gv::IGvResourceManager::initEffectReflectionMapFilter},
+  };
+  gv::IGvResourceManager* resources = engine.manager->getResourceManager();
+  for (const SResourceEffect& effect : kEffects) {
+    const std::string path = gv::findDataFile(effect.file);
+    if (!gv::fileExists(path)) {
+      gvLog(GVLOG_WARN, "gvIrrlicht: %s not found in the data folders: cube maps cannot use it", effect.file);
+      continue;
+    }
+    if (!(resources->*effect.init)(path.c_str())) {
+      gvSetResourceError("fails to init %s", effect.file);
+      return -1;
+    }
+  }
+  return 0;
+}
+
 // Engine resources. The effect resources and the curl noise join this step as their
 // subsystems arrive; everything else has no counterpart here: the libraries the engine
 // needs are linked when it is built, so none can be missing at run time, and every x86-64
@@ -111,9 +142,7 @@ int loadEngineResources() {
     gvSetResourceError("fails to init render");
     return -1;
   }
-  // The cube-map and reflection-filter effects feed the render services, which this build
-  // does not have yet; they are loaded when those join.
-  gvLog(GVLOG_DEBUG, "gvIrrlicht: resource effects are not available in this build");
+  if (loadResourceEffects() != 0) return -1;
   // Direct3D 9 announces device resets and losses; OpenGL contexts are neither reset nor
   // lost, so the driver never raises SGvEngineFlags::deviceLost and nothing is registered.
   return 0;

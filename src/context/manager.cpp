@@ -24,6 +24,7 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
   bool servicesOk = false;
   renderServices_ = std::make_unique<gv::CGvRenderServices>(device, driverExt_.get(), techniqueLookup_,
                                                             sceneManager_.get(), servicesOk);
+  renderers_->setCmdsServices(driverExt_.get(), sceneManager_.get(), renderServices_.get());
   // The light renderer's shadow matrices join the sources with their subsystem; until then
   // that family declines.
   gv::SGvEffectBindSources sources;

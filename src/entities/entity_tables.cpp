@@ -11,6 +11,7 @@
 #include "entities/loading_screen.h"
 #include "entities/music.h"
 #include "entities/objects.h"
+#include "entities/renderers.h"
 #include "entities/scenes.h"
 
 void gvRegisterEntityTables() {
@@ -21,11 +22,12 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createObjectTable, gv::destroyObjectTable, ""});
   gvRegisterEngineTables({gv::createCameraState, gv::destroyCameraState, ""});
   gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
-  // Last, so that a stop frees the scenes while the entity tables they use still exist.
-  gvRegisterEngineTables({gvSceneCreateSlots, gvSceneDestroySlots, ""});
+  gvRegisterEngineTables({gv::createRendererTable, gv::destroyRendererTable, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
   gvRegisterEngineTables({gv::createImageTable, gv::destroyImageTable, ""});
   gvRegisterEngineTables({gv::create2DState, gv::destroy2DState, ""});
   gvRegisterEngineTables({gv::createLoadingScreenState, gv::destroyLoadingScreenState, ""});
   gv::gvInstall2DQueue();
+  // Last, so that a stop frees the scenes while the entity tables they use still exist.
+  gvRegisterEngineTables({gvSceneCreateSlots, gvSceneDestroySlots, ""});
 }

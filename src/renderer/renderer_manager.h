@@ -6,9 +6,11 @@
 #include <memory>
 #include <vector>
 
+#include "renderer/command_textures.h"
 #include "renderer/last_frame_info.h"
 #include "renderer/render_targets.h"
 #include "renderer/renderer.h"
+#include "renderer/renderer_cmds.h"
 
 namespace gv {
 
@@ -35,7 +37,11 @@ class IGvRendererManager {
   virtual IGvRendererCtx* createRendererCtxAdv(const SGvRendererFileList& files) = 0;
   virtual IGvRenderer* createRendererSimple(IGvRendererCtx* ctx) = 0;
   virtual IGvRenderer* createRendererLpp(IGvRendererCtx* ctx, const SGvRendererMaterialEffects& effects) = 0;
-  virtual IGvRenderer* createRendererCmds(IGvRendererCtx* ctx, const SGvRendererMaterialEffects& effects) = 0;
+  // A command renderer built from the description; null when it cannot be built (the reason
+  // is logged).
+  virtual IGvRenderer* createRendererCmds(IGvRendererCtx* ctx, const SGvRendererCmdsDesc& description) = 0;
+  // Makes the textures of every "Create Texture" record of the list; false at the first failure.
+  virtual bool createTextures(const std::vector<SGvRenderCommand>& commands) = 0;
   virtual IGvLastFrameInfo* getLastFrameInfo() = 0;
 };
 
@@ -51,13 +57,18 @@ class CGvRendererManager final : public IGvRendererManager {
   IGvRendererCtx* createRendererCtxAdv(const SGvRendererFileList& files) override;
   IGvRenderer* createRendererSimple(IGvRendererCtx* ctx) override;
   IGvRenderer* createRendererLpp(IGvRendererCtx* ctx, const SGvRendererMaterialEffects& effects) override;
-  IGvRenderer* createRendererCmds(IGvRendererCtx* ctx, const SGvRendererMaterialEffects& effects) override;
+  IGvRenderer* createRendererCmds(IGvRendererCtx* ctx, const SGvRendererCmdsDesc& description) override;
+  bool createTextures(const std::vector<SGvRenderCommand>& commands) override;
   IGvLastFrameInfo* getLastFrameInfo() override { return lastFrame_.get(); }
+  // The services command renderers draw through, once they exist (borrowed).
+  void setCmdsServices(IGvVideoDriverExt* driverExt, IGvSceneManager* scene, IGvRenderServices* services);
 
  private:
   irr::IrrlichtDevice* device_;
   std::unique_ptr<IGvLastFrameInfo> lastFrame_;
   CGvRenderTargets targets_;
+  CGvCommandTextures commandTextures_;
+  SGvRendererCmdsServices cmdsServices_;
 };
 
 }  // namespace gv

@@ -6,10 +6,14 @@
 #include "core/environment.h"
 #include "core/log.h"
 #include "platform/process.h"
+#include "resources/files/files.h"
+#include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -78,6 +82,46 @@ TEST_F(EnginePixelTest, WithoutTheLightPrePassNothingIsMissing) {
   if (started != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
   EXPECT_EQ(log.find("light pre-pass"), std::string::npos) << log;
   EXPECT_NE(dynamic_cast<gv::CGvRendererSimple*>(gvEngine().currentRenderer), nullptr);
+}
+
+// The start loads the cube-map converter and the reflection filters from the data folders; one
+// that is there but does not build fails the start with its name.
+TEST_F(EnginePixelTest, TheStartLoadsTheResourceEffectsFromTheDataFolders) {
+  const std::string savedBase = gv::baseDirectory();
+  struct Case {
+    const char* what;
+    bool broken;
+    int started;
+  } cases[] = {{"the engine's own files", false, 0}, {"a filter that does not build", true, -1}};
+  for (const Case& c : cases) {
+    gv::test::TempDir base;
+    for (const char* file : {"cubemaptolatlong.hlsl", "ReflectionMapFilter.hlsl"}) {
+      std::ifstream in(std::string(GAVO_SOURCE_DIR "/data/shaders/") + file);
+      const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      ASSERT_FALSE(shipped.empty()) << file;
+      const bool spoil = c.broken && std::strcmp(file, "ReflectionMapFilter.hlsl") == 0;
+      base.write(std::string("shaders/") + file, spoil ? shipped + "\nfloat4 broken(" : shipped);
+    }
+    SGvSetupParams p;
+    p.width = 64;
+    p.height = 48;
+    p.vsync = 0;
+    p.baseDirectory = base.path() + "/";
+    testing::internal::CaptureStdout();
+    gvLogSetLevel(GVLOG_WARN);
+    const int started = gvEngineStart(p);
+    gvLogSetLevel(GVLOG_NONE);
+    const std::string log = testing::internal::GetCapturedStdout();
+    gvEngineStop();
+    gv::setBaseDirectory(savedBase);
+    if (!c.broken && started != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+    EXPECT_EQ(started, c.started) << c.what << "\n" << log;
+    EXPECT_EQ(log.find("not found in the data folders"), std::string::npos) << c.what << "\n" << log;
+    if (c.broken) {
+      EXPECT_NE(std::string(gvStartupError()).find("fails to init ReflectionMapFilter.hlsl"), std::string::npos)
+          << gvStartupError();
+    }
+  }
 }
 
 }  // namespace

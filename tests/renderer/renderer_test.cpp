@@ -121,10 +121,10 @@ TEST_F(RendererTest, RenderersOfLaterBuildsSaySoAndGiveNone) {
   gv::IGvRendererCtx* ctx = manager->createRendererCtx();
   EXPECT_EQ(manager->createRendererCtxAdv(gv::SGvRendererFileList{}), nullptr);
   EXPECT_EQ(manager->createRendererLpp(ctx, {"Lpp.hlsl", "Forward.hlsl"}), nullptr);
-  EXPECT_EQ(manager->createRendererCmds(ctx, {"Lpp.hlsl", "Forward.hlsl"}), nullptr);
+  EXPECT_EQ(manager->createRendererCmds(ctx, {"Lpp.hlsl", "Forward.hlsl", {}}), nullptr) << "no render services";
   EXPECT_EQ(log.count("INFO : CGvRendererManager::createRendererCtxAdv the advanced render context is not available in this build"), 1);
   EXPECT_EQ(log.count("INFO : CGvRendererManager::createRendererLpp the light pre-pass renderer is not available in this build"), 1);
-  EXPECT_EQ(log.count("INFO : CGvRendererManager::createRendererCmds the command renderer is not available in this build"), 1);
+  EXPECT_EQ(log.count("ERROR : CGvRendererManager::createRendererCmds the render services are not set"), 1);
   EXPECT_EQ(ctx->getReferenceCount(), 1);
   ctx->drop();
   ASSERT_NE(manager->getLastFrameInfo(), nullptr);
