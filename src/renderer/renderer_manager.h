@@ -9,6 +9,7 @@
 #include "renderer/last_frame_info.h"
 #include "renderer/render_targets.h"
 #include "renderer/renderer.h"
+#include "renderer/renderer_ctx_adv.h"
 
 namespace gv {
 
@@ -37,6 +38,8 @@ class IGvRendererManager {
   virtual IGvRenderer* createRendererLpp(IGvRendererCtx* ctx, const SGvRendererMaterialEffects& effects) = 0;
   virtual IGvRenderer* createRendererCmds(IGvRendererCtx* ctx, const SGvRendererMaterialEffects& effects) = 0;
   virtual IGvLastFrameInfo* getLastFrameInfo() = 0;
+  // Why the last create... of an advanced context or renderer returned null.
+  virtual const irr::core::stringc& getLastFailure() const = 0;
 };
 
 class CGvRendererManager final : public IGvRendererManager {
@@ -53,9 +56,15 @@ class CGvRendererManager final : public IGvRendererManager {
   IGvRenderer* createRendererLpp(IGvRendererCtx* ctx, const SGvRendererMaterialEffects& effects) override;
   IGvRenderer* createRendererCmds(IGvRendererCtx* ctx, const SGvRendererMaterialEffects& effects) override;
   IGvLastFrameInfo* getLastFrameInfo() override { return lastFrame_.get(); }
+  const irr::core::stringc& getLastFailure() const override { return lastFailure_; }
+  // The effect manager, render services and scene manager extension the advanced renderers
+  // draw through; they exist after the renderer manager, so they are handed in later.
+  void setServices(IGvEffectManager* effects, IGvRenderServices* render, IGvSceneManager* scene);
 
  private:
   irr::IrrlichtDevice* device_;
+  SGvRendererServices services_;
+  irr::core::stringc lastFailure_;
   std::unique_ptr<IGvLastFrameInfo> lastFrame_;
   CGvRenderTargets targets_;
 };

@@ -1,0 +1,33 @@
+// Shared by the light pre-pass shaders: where a pixel lies on the screen and in view space,
+// and how the buffers encode normals and depth.
+//
+// Screen positions are taken from the clip position (passed on as a texture coordinate) rather
+// than VPOS, so the same formula serves render targets and the frame buffer: u runs left to
+// right and v top to bottom, as render targets are sampled.
+
+float2 screenUv(float4 clip) {
+  return clip.xy / clip.w * float2(0.5, -0.5) + 0.5;
+}
+
+// The view-space point on the camera ray through a screen position, at view depth z.
+// projection: the camera's projection (only its diagonal scale terms are read).
+float3 viewPosition(float4 clip, float z, float4x4 projection) {
+  float2 ndc = clip.xy / clip.w;
+  return float3(ndc.x / projection[0][0], ndc.y / projection[1][1], 1) * z;
+}
+
+float4 encodeNormal(float3 viewNormal, float gloss) {
+  return float4(viewNormal * 0.5 + 0.5, gloss);
+}
+
+// Zero where nothing was drawn (the depth clear writes a zero normal).
+float3 decodeNormal(float4 encoded) {
+  float3 n = encoded.xyz * 2 - 1;
+  float len = length(n);
+  return len > 0.5 ? n / len : float3(0, 0, 0);
+}
+
+// Glossiness 0..1 as a Blinn-Phong exponent 2..2048.
+float specularPower(float gloss) {
+  return exp2(10 * saturate(gloss) + 1);
+}

@@ -1,0 +1,183 @@
+// The light pre-pass renderer seen on screen, on the OpenGL driver under an X virtual frame
+// buffer: a grey floor drawn with the engine's Lpp.hlsl material, seen from straight above,
+// lit by point and spot lights (shadowed or not), through the script commands.
+#include "script/command.h"
+#include "script/script.h"
+#include "support/lua_run.h"
+
+#include "context/engine.h"
+#include "core/environment.h"
+#include "core/log.h"
+#include "entities/objects.h"
+#include "renderer/renderer_lpp.h"
+#include "support/gl_frame.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace {
+
+using irr::video::SColor;
+
+// A floor of 40 x 40 units at height 0 facing up, and a cube of side 2.
+const char* const kFloor =
+    "v -20 0 -20\nv 20 0 -20\nv 20 0 20\nv -20 0 20\nvn 0 1 0\nvt 0 0\n"
+    "f 1/1/1 4/1/1 3/1/1 2/1/1\n";
+const char* const kCube =
+    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+    "vn 0 0 -1\nvn 0 0 1\nvn -1 0 0\nvn 1 0 0\nvn 0 1 0\nvn 0 -1 0\n"
+    "f 1//1 4//1 3//1 2//1\nf 5//2 6//2 7//2 8//2\nf 1//3 5//3 8//3 4//3\n"
+    "f 2//4 3//4 7//4 6//4\nf 4//5 8//5 7//5 3//5\nf 1//6 2//6 6//6 5//6\n";
+
+constexpr int kSize = 128;
+
+class LightPrePassOnOpenGL : public testing::Test {
+ protected:
+  void SetUp() override {
+    gvApplyEnvironment(SGvEnvironment{});
+    gvLogReset();
+    gvLogDisableBoxes();
+    gvLogSetLevel(GVLOG_NONE);
+    std::string whyNot;
+    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
+    if (!probe) GTEST_SKIP() << whyNot;
+    probe->closeDevice();
+    probe->drop();
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    // The engine's shaders are found in the data folders beside the working directory.
+    std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", dir.file("shaders"));
+    dir.write("floor.obj", kFloor);
+    dir.write("cube.obj", kCube);
+    L = gvNewScriptState();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(run("gv.Setup(" + std::to_string(kSize) + ", " + std::to_string(kSize) +
+                  ") gv.HideLight(0) gv.ColorAmbientLight(0)"),
+              "");
+    ASSERT_NE(dynamic_cast<gv::CGvRendererLpp*>(gvEngine().currentRenderer), nullptr)
+        << "the light pre-pass renderer did not start";
+    ASSERT_EQ(run("gv.LoadObject('floor.obj', 1)"
+                  "gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 1, 1, 0) gv.SetObjectSurfaceEffect(1, 0, 1)"),
+              "");
+    lookDownFrom(20);
+  }
+  void TearDown() override {
+    if (L) lua_close(L);
+    gvEngineStop();
+    gvLogReset();
+  }
+  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
+  void lookDownFrom(float height) {
+    irr::scene::ICameraSceneNode* camera = gvEngine().camera;
+    camera->removeAnimators();
+    camera->setPosition({0, height, 0});
+    camera->setUpVector({0, 0, 1});
+    camera->setTarget({0, 0, 0});
+    camera->updateAbsolutePosition();
+  }
+  // A cube of side 2 hanging at (x, 8, z), casting shadows.
+  void addCasterAt(float x, float z) {
+    ASSERT_EQ(run("gv.LoadObject('cube.obj', 2)"
+                  "gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 2, 2, 0) gv.SetObjectSurfaceEffect(2, 0, 2)"),
+              "");
+    moveCaster(x, z);
+    ASSERT_EQ(gv::setObjectCastShadow(2, true), 0);
+  }
+  void moveCaster(float x, float z) {
+    ASSERT_EQ(run("gv.PositionObject(2, " + std::to_string(x) + ", 8, " + std::to_string(z) + ")"), "");
+  }
+  // One frame, saved as `picture` beside the test and read back; null when it failed.
+  irr::video::IImage* frame(const char* picture) {
+    const std::string path = std::string(GAVO_PICTURE_DIR) + "/" + picture;
+    if (!run("gv.Sync() gv.ScreenShot('" + path + "')").empty()) return nullptr;
+    return gvEngine().driver->createImageFromFile(path.c_str());
+  }
+  static int brightness(SColor c) { return static_cast<int>(c.getRed() + c.getGreen() + c.getBlue()); }
+  // Brightness at a screen point; the screen centre is the floor's origin, x to the right.
+  static int at(irr::video::IImage* image, int x, int y) { return brightness(image->getPixel(x, y)); }
+
+  gv::test::TempDir dir;
+  lua_State* L = nullptr;
+};
+
+TEST_F(LightPrePassOnOpenGL, APointLightIsBrightestUnderItAndFallsOffWithDistance) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 15)"), "");
+  irr::video::IImage* shot = frame("lpp_point_light.png");
+  ASSERT_NE(shot, nullptr);
+  const int centre = at(shot, kSize / 2, kSize / 2), near = at(shot, kSize / 2 + 16, kSize / 2),
+            far = at(shot, kSize / 2 + 40, kSize / 2), corner = at(shot, 2, 2);
+  shot->drop();
+  EXPECT_GT(centre, 300);
+  EXPECT_GT(centre, near);
+  EXPECT_GT(near, far);
+  EXPECT_GT(far, corner);
+  EXPECT_LT(corner, 10);  // outside the light's range
+}
+
+TEST_F(LightPrePassOnOpenGL, ASpotLightsConeEdgeShowsOnTheFloor) {
+  // Straight down from 10 units with a 20 degree cone: the lit disc has a radius of about 3.6
+  // units, 12 pixels at this height.
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 10, 0) gv.SetSpotLight(1, 15, 20)"
+                "gv.RotateLight(1, 90, 0, 0) gv.SetLightRange(1, 30)"),
+            "");
+  irr::video::IImage* shot = frame("lpp_spot_light.png");
+  ASSERT_NE(shot, nullptr);
+  const int centre = at(shot, kSize / 2, kSize / 2), inside = at(shot, kSize / 2 + 7, kSize / 2),
+            outside = at(shot, kSize / 2 + 18, kSize / 2);
+  shot->drop();
+  EXPECT_GT(centre, 200);
+  EXPECT_GT(inside, 150);
+  EXPECT_LT(outside, 10);
+}
+
+TEST_F(LightPrePassOnOpenGL, AShadowedSpotLightLeavesAShadowThatMovesWithTheCaster) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 12, 0) gv.SetSpotLight(1, 40, 45)"
+                "gv.RotateLight(1, 90, 0, 0) gv.SetLightRange(1, 40) gv.SetLightShadow(1, true)"),
+            "");
+  // A cube hanging at height 8, 2 units right of the light: its shadow falls 3 to 9 units to
+  // the right on the floor, beyond the cube as the camera above sees it.
+  addCasterAt(2, 0);
+  irr::video::IImage* shot = frame("lpp_shadow_right.png");
+  ASSERT_NE(shot, nullptr);
+  const int kShadowX = 34;  // about 8 units at this height
+  const int rightBefore = at(shot, kSize / 2 + kShadowX, kSize / 2), leftBefore = at(shot, kSize / 2 - kShadowX, kSize / 2);
+  shot->drop();
+  moveCaster(-2, 0);
+  shot = frame("lpp_shadow_left.png");
+  ASSERT_NE(shot, nullptr);
+  const int rightAfter = at(shot, kSize / 2 + kShadowX, kSize / 2), leftAfter = at(shot, kSize / 2 - kShadowX, kSize / 2);
+  shot->drop();
+  EXPECT_LT(rightBefore, leftBefore / 3) << "no shadow right of the cube";
+  EXPECT_LT(leftAfter, rightAfter / 3) << "no shadow left of the moved cube";
+  EXPECT_NEAR(rightAfter, leftBefore, 20) << "the shadow stayed where the cube was";
+}
+
+TEST_F(LightPrePassOnOpenGL, ABlackLightChangesNothing) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 15)"), "");
+  irr::video::IImage* before = frame("lpp_black_before.png");
+  ASSERT_NE(before, nullptr);
+  ASSERT_EQ(run("gv.MakeLight(2) gv.SetPointLight(2, 5, 3, 0) gv.SetLightRange(2, 15) gv.ColorLight(2, 0)"), "");
+  irr::video::IImage* after = frame("lpp_black_after.png");
+  ASSERT_NE(after, nullptr);
+  int differing = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) differing += before->getPixel(x, y) != after->getPixel(x, y);
+  before->drop();
+  after->drop();
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(LightPrePassOnOpenGL, ACameraInsideAPointLightsSphereStillLightsTheScreen) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 15)"), "");
+  lookDownFrom(4);  // 1 unit from the light, well inside 15 x 1.15
+  irr::video::IImage* shot = frame("lpp_inside_light.png");
+  ASSERT_NE(shot, nullptr);
+  const int centre = at(shot, kSize / 2, kSize / 2), edge = at(shot, 4, kSize / 2);
+  shot->drop();
+  EXPECT_GT(centre, 300);
+  EXPECT_GT(edge, 60);
+}
+
+}  // namespace
