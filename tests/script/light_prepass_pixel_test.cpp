@@ -8,6 +8,7 @@
 #include "context/engine.h"
 #include "core/environment.h"
 #include "core/log.h"
+#include "entities/lights.h"
 #include "entities/objects.h"
 #include "renderer/renderer_lpp.h"
 #include "support/gl_frame.h"
@@ -178,6 +179,61 @@ TEST_F(LightPrePassOnOpenGL, ACameraInsideAPointLightsSphereStillLightsTheScreen
   shot->drop();
   EXPECT_GT(centre, 300);
   EXPECT_GT(edge, 60);
+}
+
+gv::CGvRendererCtxAdv& advancedContext() { return dynamic_cast<gv::CGvRendererCtxAdv&>(*gvEngine().rendererCtx); }
+
+// The light of a light number's node extension.
+gv::SGvLightExtData& lightExtension(std::int32_t id) {
+  return gv::gvFindLightNodeExt(static_cast<irr::scene::ISceneNode*>(gv::findLight(id)))->getData();
+}
+
+TEST_F(LightPrePassOnOpenGL, TheContextInitialisesOnceAndNamesTheMaterialEffects) {
+  gv::SGvRendererFileList files;
+  for (const char* name : gv::kRendererFileNames) files.Files.push_back(name);
+  EXPECT_FALSE(advancedContext().init(files)) << "a second initialisation fails";
+  const struct {
+    irr::s32 Type;
+    const char* File;
+  } kCases[] = {{0, "Lpp.hlsl"}, {11, "Lpp.hlsl"}, {12, "Forward.hlsl"}, {13, "Forward.hlsl"}, {15, "Forward.hlsl"},
+                {16, "Lpp.hlsl"}};
+  for (const auto& c : kCases) {
+    irr::core::stringc file;
+    gv::SShaderMacro macros[2];
+    irr::u32 count = 2;
+    ASSERT_TRUE(gvEngine().currentRenderer->getMaterialEffect(file, macros, count, c.Type));
+    EXPECT_EQ(file, c.File) << c.Type;
+    ASSERT_EQ(count, 1u);
+    EXPECT_STREQ(macros[0].Name.c_str(), "USE_OUTDEPTH");
+  }
+  irr::core::stringc file;
+  gv::SShaderMacro one[1];
+  irr::u32 count = 1;
+  EXPECT_FALSE(gvEngine().currentRenderer->getMaterialEffect(file, one, count, 0)) << "no room for the macros";
+}
+
+TEST_F(LightPrePassOnOpenGL, ShadowMapsGoToShadowedSpotLightsThatSeeACaster) {
+  addCasterAt(0, 0);
+  // Two volumetric spot lights over the cube asking for 512 maps, a point light asking for a
+  // shadow, and a spot light looking away from the cube.
+  ASSERT_EQ(run("for id = 1, 2 do gv.MakeLight(id) gv.SetPointLight(id, id, 12, 0) gv.SetSpotLight(id, 20, 30)"
+                "  gv.RotateLight(id, 90, 0, 0) gv.SetLightRange(id, 40) gv.SetLightShadow(id, true) end "
+                "gv.MakeLight(3) gv.SetPointLight(3, 0, 12, 0) gv.SetLightShadow(3, true)"
+                "gv.MakeLight(4) gv.SetPointLight(4, 0, 12, 0) gv.SetSpotLight(4, 20, 30)"
+                "gv.RotateLight(4, -90, 0, 0) gv.SetLightShadow(4, true)"),
+            "");
+  lightExtension(1).VolumetricOn = 1;
+  lightExtension(2).VolumetricOn = 1;
+  irr::video::IImage* shot = frame("lpp_shadow_maps.png");
+  ASSERT_NE(shot, nullptr);
+  shot->drop();
+  const std::vector<gv::SGvShadowMapEntry>& maps = advancedContext().getShadowMaps();
+  ASSERT_EQ(maps.size(), 4u);
+  EXPECT_EQ(maps[0].User, nullptr);
+  EXPECT_EQ(maps[1].User, static_cast<irr::scene::ISceneNode*>(gv::findLight(1))) << "the first takes ShadowMap.512";
+  EXPECT_EQ(maps[2].User, static_cast<irr::scene::ISceneNode*>(gv::findLight(2))) << "the second ShadowMap.512.1";
+  EXPECT_EQ(maps[3].User, nullptr) << "neither the point light nor the spot light without casters keeps a map";
+  EXPECT_EQ(advancedContext().getLightBuffer().statistics().Shadowed, 2u);
 }
 
 }  // namespace
