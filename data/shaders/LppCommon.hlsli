@@ -2,11 +2,11 @@
 // and how the buffers encode normals and depth.
 //
 // Screen positions are taken from the clip position (passed on as a texture coordinate) rather
-// than VPOS, so the same formula serves render targets and the frame buffer: u runs left to
-// right and v top to bottom, as render targets are sampled.
+// than VPOS. Render targets hold their picture bottom row first, so the texture coordinate of
+// a screen position is the clip position mapped to 0..1 on both axes, u to the right and v up.
 
 float2 screenUv(float4 clip) {
-  return clip.xy / clip.w * float2(0.5, -0.5) + 0.5;
+  return clip.xy / clip.w * 0.5 + 0.5;
 }
 
 // The view-space point on the camera ray through a screen position, at view depth z.

@@ -31,7 +31,8 @@ VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
 
 #ifdef USE_TECH_COPY
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
-  return tex2D(Source, uv);
+  // The quad's v runs down the screen; render targets hold their bottom row first.
+  return tex2D(Source, float2(uv.x, 1 - uv.y));
 }
 #else
 Buffers ps_main(float2 uv : TEXCOORD0) {

@@ -439,6 +439,8 @@ bool gvRenderToTexture(irr::video::ITexture* target, bool clear) {
   return true;
 }
 
+void gvUpdateRendererSettings(bool baking) { updateAdvancedSettings(baking); }
+
 void gvSetCurrentRenderer(gv::IGvRenderer* renderer) {
   if (!renderer) renderer = engine.defaultRenderer;
   if (renderer) renderer->grab();

@@ -4,6 +4,7 @@
 #include "context/shown_camera_effects.h"
 #include "entities/camera.h"
 #include "entities/camera_effects.h"
+#include "entities/cube_maps.h"
 #include "entities/effects.h"
 #include "entities/lights.h"
 #include "entities/music.h"
@@ -17,5 +18,6 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createObjectTable, gv::destroyObjectTable, ""});
   gvRegisterEngineTables({gv::createCameraState, gv::destroyCameraState, ""});
   gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
+  gvRegisterEngineTables({gv::createCubeMapTable, gv::destroyCubeMapTable, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
 }

@@ -8,6 +8,7 @@
 #include "context/engine.h"
 #include "core/environment.h"
 #include "core/log.h"
+#include "entities/cube_maps.h"
 #include "entities/lights.h"
 #include "entities/objects.h"
 #include "renderer/renderer_lpp.h"
@@ -17,7 +18,9 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <sstream>
 
 namespace {
 
@@ -115,6 +118,21 @@ TEST_F(LightPrePassOnOpenGL, APointLightIsBrightestUnderItAndFallsOffWithDistanc
   EXPECT_GT(near, far);
   EXPECT_GT(far, corner);
   EXPECT_LT(corner, 10);  // outside the light's range
+}
+
+// The light buffer is read where it was written: a light off to one corner lights that corner
+// of the picture (+X is right, +Z up, as the camera looks down).
+TEST_F(LightPrePassOnOpenGL, ALightOffCentreLightsItsOwnCorner) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 6, 3, 6) gv.SetLightRange(1, 8)"), "");
+  irr::video::IImage* shot = frame("lpp_corner_light.png");
+  ASSERT_NE(shot, nullptr);
+  const int offset = 26;  // about 6 units
+  const int lit = at(shot, kSize / 2 + offset, kSize / 2 - offset);
+  const int others[3] = {at(shot, kSize / 2 - offset, kSize / 2 - offset), at(shot, kSize / 2 + offset, kSize / 2 + offset),
+                         at(shot, kSize / 2 - offset, kSize / 2 + offset)};
+  shot->drop();
+  EXPECT_GT(lit, 300);
+  for (int other : others) EXPECT_LT(other, 10);
 }
 
 TEST_F(LightPrePassOnOpenGL, ASpotLightsConeEdgeShowsOnTheFloor) {
@@ -234,6 +252,80 @@ TEST_F(LightPrePassOnOpenGL, ShadowMapsGoToShadowedSpotLightsThatSeeACaster) {
   EXPECT_EQ(maps[2].User, static_cast<irr::scene::ISceneNode*>(gv::findLight(2))) << "the second ShadowMap.512.1";
   EXPECT_EQ(maps[3].User, nullptr) << "neither the point light nor the spot light without casters keeps a map";
   EXPECT_EQ(advancedContext().getLightBuffer().statistics().Shadowed, 2u);
+}
+
+// A sphere of radius 2 around the origin, faces wound as the .obj reader expects.
+std::string sphereObj() {
+  const int rings = 24, segments = 32;
+  std::ostringstream obj;
+  for (int r = 0; r <= rings; ++r)
+    for (int s = 0; s <= segments; ++s) {
+      const double polar = M_PI * r / rings, around = 2 * M_PI * s / segments;
+      const double x = std::sin(polar) * std::cos(around), y = std::cos(polar), z = std::sin(polar) * std::sin(around);
+      obj << "v " << 2 * x << " " << 2 * y << " " << 2 * z << "\nvn " << x << " " << y << " " << z << "\nvt "
+          << double(s) / segments << " " << double(r) / rings << "\n";
+    }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const int a = r * (segments + 1) + s + 1, b = a + segments + 1;
+      obj << "f " << a << "/" << a << "/" << a << " " << a + 1 << "/" << a + 1 << "/" << a + 1 << " " << b + 1 << "/"
+          << b + 1 << "/" << b + 1 << " " << b << "/" << b << "/" << b << "\n";
+    }
+  return obj.str();
+}
+
+// Six unlit walls of their own colours around the origin, 10 units away.
+void addColouredWalls() {
+  irr::scene::ISceneManager* scene = gvEngine().sceneManager;
+  const struct {
+    irr::core::vector3df Position, Scale;
+    SColor Colour;
+  } kWalls[] = {
+      {{10, 0, 0}, {1, 30, 30}, SColor(255, 255, 0, 0)},   {{-10, 0, 0}, {1, 30, 30}, SColor(255, 0, 255, 0)},
+      {{0, 10, 0}, {30, 1, 30}, SColor(255, 0, 0, 255)},   {{0, -10, 0}, {30, 1, 30}, SColor(255, 255, 255, 0)},
+      {{0, 0, 10}, {30, 30, 1}, SColor(255, 0, 255, 255)}, {{0, 0, -10}, {30, 30, 1}, SColor(255, 255, 0, 255)},
+  };
+  for (const auto& wall : kWalls) {
+    irr::scene::IMeshSceneNode* node = scene->addCubeSceneNode(1, nullptr, -1, wall.Position, {0, 0, 0}, wall.Scale);
+    scene->getMeshManipulator()->setVertexColors(node->getMesh(), wall.Colour);
+    node->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+    node->setMaterialFlag(irr::video::EMF_BACK_FACE_CULLING, false);
+  }
+}
+
+TEST_F(LightPrePassOnOpenGL, AReflectiveSphereShowsTheWallsAroundItThroughItsCubeMap) {
+  ASSERT_EQ(run("gv.HideObject(1)"), "");
+  dir.write("sphere.obj", sphereObj());
+  addColouredWalls();
+  ASSERT_EQ(run("gv.LoadObject('sphere.obj', 3)"
+                "gv.SetObjectSurfaceParamInt(3, 0, 'ReflectionOptions', 2)"
+                "gv.SetObjectSurfaceParamFloat(3, 0, 'Reflectivity', 1)"),
+            "");
+  ASSERT_EQ(gv::makeCubeMap(1, 64, true, false), 0);
+  ASSERT_EQ(gv::setObjectCubeMap(3, 1), 0);
+  ASSERT_EQ(gv::renderCubeMap(1, 0, 0, 0, true), 0);
+  EXPECT_TRUE(gv::isCubeMapRendered(1));
+  ASSERT_EQ(run("gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 3, 3, 0) gv.SetObjectSurfaceEffect(3, 0, 3)"), "");
+  irr::scene::ICameraSceneNode* camera = gvEngine().camera;
+  camera->setPosition({0, 0, -6});
+  camera->setUpVector({0, 1, 0});
+  camera->setTarget({0, 0, 0});
+  camera->updateAbsolutePosition();
+  irr::video::IImage* shot = frame("lpp_reflective_sphere.png");
+  ASSERT_NE(shot, nullptr);
+  // The sphere's middle faces the camera and mirrors the wall behind it; its sides mirror the
+  // side walls, its top the ceiling.
+  const SColor middle = shot->getPixel(kSize / 2, kSize / 2), left = shot->getPixel(kSize / 2 - 22, kSize / 2),
+               right = shot->getPixel(kSize / 2 + 22, kSize / 2), top = shot->getPixel(kSize / 2, kSize / 2 - 22);
+  shot->drop();
+  EXPECT_EQ(middle.color & 0xFFFFFF, 0xFF00FFu) << std::hex << middle.color;
+  EXPECT_EQ(left.color & 0xFFFFFF, 0x00FF00u) << std::hex << left.color;
+  EXPECT_EQ(right.color & 0xFFFFFF, 0xFF0000u) << std::hex << right.color;
+  EXPECT_EQ(top.color & 0xFFFFFF, 0x0000FFu) << std::hex << top.color;
+  ASSERT_EQ(gv::clearCubeMap(1), 0);
+  EXPECT_FALSE(gv::isCubeMapRendered(1));
+  ASSERT_EQ(gv::deleteCubeMap(1), 0);
+  EXPECT_FALSE(gv::cubeMapExists(1));
 }
 
 }  // namespace
