@@ -124,6 +124,18 @@ void releaseRenderers() {
   dropHeld(engine.rendererCtx);
 }
 
+// The cube-map and reflection-filter effects of the render services, on the driver that runs
+// effects. Without them cube maps are neither unwrapped nor filtered; like the light pre-pass,
+// they are not worth refusing the start for: the start says so and goes on.
+void loadResourceEffects() {
+  if (engine.driver->getDriverType() != irr::video::EDT_OPENGL) return;
+  gv::IGvResourceManager* resources = engine.manager->getResourceManager();
+  if (!resources->initEffectCubeMapToLatLong(gv::findDataFile("cubemaptolatlong.hlsl").c_str()))
+    gvLog(GVLOG_WARN, "gvIrrlicht: fails to init cubemaptolatlong.hlsl");
+  if (!resources->initEffectReflectionMapFilter(gv::findDataFile("ReflectionMapFilter.hlsl").c_str()))
+    gvLog(GVLOG_WARN, "gvIrrlicht: fails to init ReflectionMapFilter.hlsl");
+}
+
 // Engine resources. The effect resources and the curl noise join this step as their
 // subsystems arrive; everything else has no counterpart here: the libraries the engine
 // needs are linked when it is built, so none can be missing at run time, and every x86-64
@@ -136,9 +148,7 @@ int loadEngineResources() {
     gvSetResourceError("fails to init render");
     return -1;
   }
-  // The cube-map and reflection-filter effects feed the render services, which this build
-  // does not have yet; they are loaded when those join.
-  gvLog(GVLOG_DEBUG, "gvIrrlicht: resource effects are not available in this build");
+  loadResourceEffects();
   // Direct3D 9 announces device resets and losses; OpenGL contexts are neither reset nor
   // lost, so the driver never raises SGvEngineFlags::deviceLost and nothing is registered.
   return 0;
