@@ -3,7 +3,7 @@
 // BM_LightPass/N: the light pass with N unshadowed point lights, each of whose volumes covers
 //   about a tenth of the screen, over a floor that fills it. "us_per_light" shows how the cost
 //   grows; "vs_tenth_screen" is the pass over N full-screen draws of the same program clipped
-//   to a tenth of the screen, measured in the same run (goal: at most 1).
+//   squeezed to a tenth of the screen, measured in the same run (goal: at most 1).
 // BM_ShadowMap: a shadowed spot light's shadow-map pass over 100 cubes; "vs_depth_only" is its
 //   time over drawing the same cubes straight into the map with the shadow-depth program alone
 //   (goal: at most 1.2).
@@ -26,7 +26,9 @@
 namespace {
 
 constexpr float kCameraHeight = 40;
-constexpr float kLightRadius = 9;  // the sphere of 9 x 1.15 seen from 39 units: about a tenth
+// The sphere of 11 x 1.15 seen from 39 units through the 72 degree lens: about a tenth of the
+// screen (a disc of some 170 pixels radius).
+constexpr float kLightRadius = 11;
 
 gv::CGvRendererCtxAdv* context() { return dynamic_cast<gv::CGvRendererCtxAdv*>(gvEngine().rendererCtx); }
 
@@ -103,14 +105,14 @@ void BM_LightPass(benchmark::State& state) {
   };
   // The same program over a tenth of the screen, once per light.
   gv::IGvEffect* effect = ctx->getLightBuffer().effect(8);
-  const irr::core::dimension2du size = target->getSize();
-  const irr::core::recti tenth(0, 0, static_cast<irr::s32>(size.Width), static_cast<irr::s32>(size.Height / 10));
+  irr::core::matrix4 tenth;  // the screen quad squeezed to a tenth of the screen's height
+  tenth.setScale(irr::core::vector3df(1, 0.1f, 1));
   irr::core::vector3df position(0, 0, 20);
   effect->setFloatsByName("LightPosition", &position.X, 3);
   effect->setFloatByName("InvLightRadiusSqr", 1.f / (kLightRadius * kLightRadius));
   auto tenths = [&] {
     driver->setRenderTarget(target, true, false, irr::video::SColor(0));
-    driver->setViewPort(tenth);
+    effect->setMatrixByName("WorldViewProjection", tenth);
     for (int i = 0; i < count; ++i) gvManager()->getRenderServices()->drawQuad(effect, 0, 0, nullptr);
     gv::engine::finishGl();
   };
