@@ -11,6 +11,7 @@
 #include "entities/cube_maps.h"
 #include "entities/lights.h"
 #include "entities/objects.h"
+#include "engine/video_driver_ext.h"
 #include "renderer/renderer_lpp.h"
 #include "support/gl_frame.h"
 #include "support/temp_dir.h"
@@ -326,6 +327,46 @@ TEST_F(LightPrePassOnOpenGL, AReflectiveSphereShowsTheWallsAroundItThroughItsCub
   EXPECT_FALSE(gv::isCubeMapRendered(1));
   ASSERT_EQ(gv::deleteCubeMap(1), 0);
   EXPECT_FALSE(gv::cubeMapExists(1));
+}
+
+// Half floats whose exponent bits are all set: infinities and NaNs.
+int nonFiniteHalves(const char* target) {
+  irr::video::ITexture* texture = gvEngine().driver->findTexture(target);
+  gv::IGvVideoDriverExt* ext = gvManager()->getVideoDriverExt();
+  gv::SGvLockRecord record;
+  gv::SGvTextureLock* lock = texture ? ext->lockTexture2D(texture, gv::EGV_LOCK_READ_ONLY, 0, record) : nullptr;
+  if (!lock) return -1;
+  int found = 0;
+  for (irr::u32 y = 0; y < record.Height; ++y) {
+    const auto* row = reinterpret_cast<const irr::u16*>(static_cast<const char*>(record.Bits) + y * record.Pitch);
+    for (irr::u32 i = 0; i < record.Width * 4; ++i) found += (row[i] & 0x7C00) == 0x7C00;
+  }
+  ext->unlock(lock);
+  return found;
+}
+
+// Lights the rules must draw without a NaN: a black light with a shaft, spot lights with zero
+// cones (shadowed, with a shaft, asking for a shadow-map size that is none of the four), a
+// light of zero range.
+TEST_F(LightPrePassOnOpenGL, DegenerateLightsLeaveNoNaNInTheBuffers) {
+  addCasterAt(0, 0);
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 15) gv.ColorLight(1, 0)"
+                "gv.MakeLight(2) gv.SetPointLight(2, 0, 12, 0) gv.SetSpotLight(2, 0, 0) gv.RotateLight(2, 90, 0, 0)"
+                "gv.SetLightRange(2, 40) gv.SetLightShadow(2, true) gv.SetShadowMapSize(2, 333)"
+                "gv.MakeLight(3) gv.SetPointLight(3, 3, 12, 0) gv.SetSpotLight(3, 30, 0) gv.RotateLight(3, 90, 0, 0)"
+                "gv.SetLightRange(3, 40) gv.SetShadowMapFuzz(3, 1000)"
+                "gv.MakeLight(4) gv.SetPointLight(4, -3, 2, 0) gv.SetLightRange(4, 0)"),
+            "");
+  for (std::int32_t id : {1, 2, 3, 4}) {
+    lightExtension(id).VolumetricOn = 1;
+    lightExtension(id).VolumetricQuality = 2;
+  }
+  irr::video::IImage* shot = frame("lpp_degenerate_lights.png");
+  ASSERT_NE(shot, nullptr);
+  shot->drop();
+  EXPECT_EQ(nonFiniteHalves("LightRTT"), 0);
+  EXPECT_EQ(nonFiniteHalves("BackRTT[0]"), 0);
+  EXPECT_EQ(nonFiniteHalves("NormalRTT"), 0);
 }
 
 }  // namespace
