@@ -9,6 +9,7 @@
 #include "entities/lights.h"
 #include "entities/music.h"
 #include "entities/objects.h"
+#include "entities/renderers.h"
 
 void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createMusicTable, gv::destroyMusicTable, "Failed to setup music replay"});
@@ -19,5 +20,6 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createCameraState, gv::destroyCameraState, ""});
   gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
   gvRegisterEngineTables({gv::createCubeMapTable, gv::destroyCubeMapTable, ""});
+  gvRegisterEngineTables({gv::createRendererTable, gv::destroyRendererTable, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
 }
