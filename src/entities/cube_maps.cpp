@@ -43,9 +43,11 @@ void freeCell(std::int32_t id) {
 
 int createCubeMapTable() { return 0; }
 
+// Nodes let go of the maps too: a map outliving the engine's services could not release its
+// textures.
 void destroyCubeMapTable() {
   if (!gvEngine().tables[EGV_CUBE_MAPS]) return;
-  for (std::int32_t id = 0; id <= cubeMapTable().highestId(); ++id) freeCell(id);
+  for (std::int32_t id = 0; id <= cubeMapTable().highestId(); ++id) deleteCubeMap(id);
 }
 
 int makeCubeMap(std::int32_t id, std::int32_t edge, bool dynamic, bool latLong) {

@@ -138,7 +138,9 @@ TEST_F(CubeMapsOnOpenGL, TheTableReportsWithTheEntityMessages) {
   EXPECT_TRUE(gvEngineFlags().renderedTextures);
   ASSERT_EQ(gv::clearCubeMap(3), 0);
   EXPECT_FALSE(gv::isCubeMapRendered(3));
-  // Left numbered: the engine stop releases it.
+  // Left numbered and held by a node: the engine stop releases it before its services go.
+  irr::scene::ISceneNode* node = gvEngine().sceneManager->addEmptySceneNode();
+  gvManager()->getSceneManager()->getNodeExt(node)->setCubeMap(gv::getCubeMap(3));
 }
 
 }  // namespace
