@@ -31,3 +31,9 @@ float3 decodeNormal(float4 encoded) {
 float specularPower(float gloss) {
   return exp2(10 * saturate(gloss) + 1);
 }
+
+// Additive passes draw with a blend material that discards fragments whose alpha is 0 (the
+// material renderer's alpha test): their alpha is kept above 0 so that colour still adds up.
+float keptAlpha(float alpha) {
+  return max(alpha, 1e-6);
+}

@@ -111,7 +111,7 @@ float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
   float z = tex2D(DepthBuffer, uv).r;
   float4 encoded = tex2D(NormalBuffer, uv);
   float3 n = decodeNormal(encoded);
-  if (z <= 0 || dot(n, n) == 0) return float4(0, 0, 0, 0);
+  if (z <= 0 || dot(n, n) == 0) discard;
   float3 pos = viewPosition(clip, z, Proj);
 
 #ifdef USE_DISTANT
@@ -135,5 +135,5 @@ float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
 #endif
   float3 halfway = normalize(toLight + normalize(-pos));
   float specular = pow(saturate(dot(n, halfway)), specularPower(encoded.a)) * (nDotL > 0 ? 1 : 0);
-  return float4(light, specular * dot(light, float3(0.299, 0.587, 0.114)));
+  return float4(light, keptAlpha(specular * dot(light, float3(0.299, 0.587, 0.114))));
 }

@@ -53,16 +53,16 @@ float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
   float b = 2 * dot(ray, fromLight);
   float c = dot(fromLight, fromLight);
   float disc = b * b - 4 * a * (c - radius * radius);
-  if (disc <= 0) return float4(0, 0, 0, 0);
+  if (disc <= 0) discard;
   float root = sqrt(disc);
   float s0 = max((-b - root) / (2 * a), 0);
   float s1 = min((-b + root) / (2 * a), reach);
-  if (s1 <= s0) return float4(0, 0, 0, 0);
+  if (s1 <= s0) discard;
   // Integral of 1 - (a s^2 + b s + c) / R^2 from s0 to s1, per unit of radius.
   float3 p1 = float3(s1, s1 * s1 / 2, s1 * s1 * s1 / 3);
   float3 p0 = float3(s0, s0 * s0 / 2, s0 * s0 * s0 / 3);
   float3 d = p1 - p0;
   float inside = d.x - (c * d.x + b * d.y + a * d.z) / (radius * radius);
   float amount = min(max(inside, 0) * sqrt(a) / radius * LightPower, IntensityClamp);
-  return float4(LightColor * amount, 0);
+  return float4(LightColor * amount, keptAlpha(0));
 }

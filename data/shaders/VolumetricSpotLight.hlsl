@@ -111,7 +111,7 @@ float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
   float3 p = mul(float4(eye, 1), invConeTransform).xyz;
   float3 d = mul(float4(ray, 0), invConeTransform).xyz;
   float2 span = boxSpan(p, d, 0, reach);
-  if (span.y <= span.x) return float4(0, 0, 0, 0);
+  if (span.y <= span.x) discard;
   float stepLength = (span.y - span.x) / STEPS;
   float soft = max(SoftEdgeRatio, 0.01);
   float3 sum = 0;
@@ -119,10 +119,10 @@ float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
     float t = span.x + (i + 0.5) * stepLength;
     float3 q = p + d * t;
     float width = lerp(saturate(LightConeBase), 1, q.z);
-    float edge = saturate((1 - length(q.xy) / max(width * q.z, 1e-4)) / soft);
+    float edge = saturate((1 - length(q.xy) / max(width, 1e-4)) / soft);
     float fade = (1 - q.z) * (1 - q.z);
     if (edge * fade > 0) sum += lightAt(eye + ray * t) * edge * fade;
   }
   float amount = stepLength * sqrt(dot(ray, ray)) / max(LightRadius, 0.001) * LightPower;
-  return float4(min(LightColor * sum * amount, IntensityClamp), 0);
+  return float4(min(LightColor * sum * amount, IntensityClamp), keptAlpha(0));
 }

@@ -369,4 +369,28 @@ TEST_F(LightPrePassOnOpenGL, DegenerateLightsLeaveNoNaNInTheBuffers) {
   EXPECT_EQ(nonFiniteHalves("NormalRTT"), 0);
 }
 
+// A volumetric light adds a glowing shaft around it to the lit picture; a spot light's shaft
+// stays inside its cone.
+TEST_F(LightPrePassOnOpenGL, VolumetricLightsAddShafts) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, -8, 6, 0) gv.SetLightRange(1, 4)"
+                "gv.MakeLight(2) gv.SetPointLight(2, 8, 10, 0) gv.SetSpotLight(2, 10, 15) gv.RotateLight(2, 90, 0, 0)"
+                "gv.SetLightRange(2, 9)"),
+            "");
+  irr::video::IImage* plain = frame("lpp_without_shafts.png");
+  ASSERT_NE(plain, nullptr);
+  lightExtension(1).VolumetricOn = 1;
+  lightExtension(2).VolumetricOn = 1;
+  irr::video::IImage* shafts = frame("lpp_with_shafts.png");
+  ASSERT_NE(shafts, nullptr);
+  const int pointLight = kSize / 2 - 36, spotLight = kSize / 2 + 36;  // 8 units left and right
+  const int pointBefore = at(plain, pointLight, kSize / 2), pointAfter = at(shafts, pointLight, kSize / 2);
+  const int spotBefore = at(plain, spotLight, kSize / 2), spotAfter = at(shafts, spotLight, kSize / 2);
+  const int outsideBefore = at(plain, spotLight, kSize / 2 - 30), outsideAfter = at(shafts, spotLight, kSize / 2 - 30);
+  plain->drop();
+  shafts->drop();
+  EXPECT_GT(pointAfter, pointBefore + 30);
+  EXPECT_GT(spotAfter, spotBefore + 8);
+  EXPECT_LE(outsideAfter, outsideBefore + 3) << "the spot light's shaft leaked out of its cone";
+}
+
 }  // namespace
