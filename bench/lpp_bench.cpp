@@ -17,9 +17,11 @@
 #include "resources/files/files.h"
 #include "scenegraph/node_ext.h"
 #include "scenegraph/surface_kinds.h"
+#include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <random>
 #include <vector>
 
@@ -41,7 +43,13 @@ bool startEngine() {
   p.width = 1280;
   p.height = 720;
   p.vsync = 0;
-  p.baseDirectory = std::string(GAVO_SOURCE_DIR) + "/data/";
+  // The engine's shaders seen from a base directory of the run's own, which takes the
+  // compiled-shader cache.
+  static gv::test::TempDir base;
+  std::error_code ignored;
+  std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", base.file("shaders"),
+                                            ignored);
+  p.baseDirectory = base.path() + "/";
   if (gvEngineStart(p) != 0 || !context()) return false;
   irr::scene::ISceneManager* scene = gvEngine().sceneManager;
   irr::scene::IMesh* plane =

@@ -10,7 +10,11 @@
 #include "renderer/cube_map.h"
 #include "../renderer/log_lines.h"
 
+#include "support/temp_dir.h"
+
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -36,7 +40,9 @@ class CubeMapsOnOpenGL : public testing::Test {
     p.height = 64;
     p.vsync = 0;
     p.lightPrePass = 0;  // the simple renderer draws the faces
-    p.baseDirectory = std::string(GAVO_SOURCE_DIR) + "/data/";  // the unwrap and filter effects
+    // The unwrap and filter effects, seen from a base directory that takes the shader cache.
+    std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", base.file("shaders"));
+    p.baseDirectory = base.path() + "/";
     if (gvEngineStart(p) != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
     CGvManager* manager = gvManager();
     services = {gvEngine().driver, manager->getTextureManager(), manager->getRenderServices(),
@@ -46,6 +52,7 @@ class CubeMapsOnOpenGL : public testing::Test {
     gvEngineStop();
     gvLogReset();
   }
+  gv::test::TempDir base;
   gv::SGvCubeMapServices services;
 };
 
