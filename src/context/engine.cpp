@@ -70,15 +70,46 @@ void setShaderCacheDirectory() {
       directory, gv::ESCM_READ | gv::ESCM_CHECK_TIMES | gv::ESCM_WRITE);
 }
 
-// The renderer every frame goes through unless another is made current. Where the light
-// pre-pass renderer would be chosen (OpenGL with the light pre-pass on) the simple one stands
-// in until that renderer exists; the start says so once.
+// The light pre-pass renderer with the advanced context over the shared render targets; false
+// with the reason in `failure` when any part cannot be made.
+bool createAdvancedRenderer(gv::IGvRendererManager* renderers, std::string& failure) {
+  if (!renderers->createRenderTargets(irr::video::ECF_A16B16G16R16F, irr::core::dimension2du(0, 0))) {
+    failure = "the float render targets were refused";
+    return false;
+  }
+  gv::SGvRendererFileList files;
+  files.SmaaEnabled = engine.antialias != 0;
+  for (const char* name : gv::kRendererFileNames) files.Files.push_back(name);
+  gv::IGvRendererCtx* ctx = renderers->createRendererCtxAdv(files);
+  gv::IGvRenderer* renderer =
+      ctx ? renderers->createRendererLpp(ctx, {gv::kLppSolidEffect, gv::kLppTransparentEffect}) : nullptr;
+  if (!renderer) {
+    failure = renderers->getLastFailure().c_str();
+    if (ctx) ctx->drop();
+    return false;
+  }
+  engine.rendererCtx = ctx;
+  engine.defaultRenderer = renderer;
+  return true;
+}
+
+// The renderer every frame goes through unless another is made current: on OpenGL with the
+// light pre-pass on, the light pre-pass renderer; the simple renderer otherwise, and wherever
+// the light pre-pass cannot start (the start then says why).
 bool createDefaultRenderer() {
   engine.dummyRenderTarget = gv::gvCreateDummyRenderTarget(engine.driver);
-  if (engine.lightPrePass && engine.driver->getDriverType() == irr::video::EDT_OPENGL)
-    gvLog(GVLOG_INFO, "gvIrrlicht: the light pre-pass renderer is not available in this build, "
-                      "frames are drawn by the simple renderer");
   gv::IGvRendererManager* renderers = engine.manager->getRendererManager();
+  flags.advancedRenderer = false;
+  if (engine.lightPrePass && engine.driver->getDriverType() == irr::video::EDT_OPENGL) {
+    std::string failure;
+    if (createAdvancedRenderer(renderers, failure)) {
+      flags.advancedRenderer = true;
+      gvSetCurrentRenderer(nullptr);
+      return true;
+    }
+    gvLog(GVLOG_WARN, "gvIrrlicht: the light pre-pass renderer cannot start (%s), frames are drawn by the simple "
+                      "renderer", failure.c_str());
+  }
   engine.rendererCtx = renderers->createRendererCtx();
   if (!engine.rendererCtx) return false;
   engine.defaultRenderer = renderers->createRendererSimple(engine.rendererCtx);
@@ -244,10 +275,63 @@ int createDevice(const SGvSetupParams& p) {
   return 0;
 }
 
+// The advanced context's copy of the render settings; while a texture is rendered (cube maps)
+// with the baking settings.
+void updateAdvancedSettings(bool baking) {
+  auto* ctx = dynamic_cast<gv::CGvRendererCtxAdv*>(engine.rendererCtx);
+  if (!ctx) return;
+  const SGvRenderSettings& from = engine.renderSettings;
+  gv::SGvRendererSettings& to = ctx->getSettings();
+  to.DepthOfFieldOn = from.depthOfField.on;
+  to.FocalDistance = from.depthOfField.focalDistance;
+  to.FStop = from.depthOfField.fStop;
+  to.AdvancedDepthOfField = from.advancedDepthOfField.on ? 1.f : 0.f;
+  to.FocalRangeMin = from.advancedDepthOfField.focalRangeMin;
+  to.FocalRangeMax = from.advancedDepthOfField.focalRangeMax;
+  to.FocalRangeFocused = from.advancedDepthOfField.focalRangeFocused;
+  to.RadiusScale = from.advancedDepthOfField.radiusScale;
+  to.GlowOn = from.glow.on;
+  to.GlowIntensity = from.glow.intensity;
+  to.GlowRadius = from.glow.radius;
+  to.GlowSurfaceIntensity = from.glow.surfaceIntensity;
+  to.StreakOn = from.lightStreaks.on ? 1 : 0;
+  to.BloomOn = from.bloom.on ? 1 : 0;
+  to.BloomThreshold = from.bloom.threshold;
+  to.BloomIntensity = from.bloom.intensity;
+  to.AmbientOcclusionOn = from.ambientOcclusion.on;
+  to.AmbientOcclusion[0] = from.ambientOcclusion.distanceReach;
+  to.AmbientOcclusion[1] = from.ambientOcclusion.maxDepthDecline;
+  to.AmbientOcclusion[2] = from.ambientOcclusion.depthAliasingEpsilon;
+  to.AmbientOcclusion[3] = from.ambientOcclusion.outputMultiplier;
+  to.ShadowsOn = from.shadows.on;
+  to.ShadowEpsilon = from.shadows.epsilon;
+  to.FurtherSwitch = from.reserved.on;
+  for (int i = 0; i < 3; ++i) to.FurtherValues[i] = from.reserved.values[i];
+  to.GammaOn = from.gamma;
+  to.AaLocation = from.antiAliasing.location;
+  gv::SGvStreakSettings& streak = ctx->getStreakSettings();
+  streak.Threshold = from.lightStreaks.threshold;
+  streak.Intensity = from.lightStreaks.intensity;
+  streak.AngleDegrees = from.lightStreaks.angleDegrees;
+  streak.Tint[0] = from.lightStreaks.tintRed;
+  streak.Tint[1] = from.lightStreaks.tintGreen;
+  streak.Tint[2] = from.lightStreaks.tintBlue;
+  streak.Attenuation = from.lightStreaks.attenuation;
+  gv::SGvAntiAliasSettings& antiAlias = ctx->getAntiAliasSettings();
+  antiAlias.Mode = from.antiAliasing.mode;
+  antiAlias.Jitter = from.antiAliasing.jitter;
+  antiAlias.Blending = from.antiAliasing.blending;
+  antiAlias.BlendingWeight = static_cast<f32>(from.antiAliasing.blendingWeight);
+  antiAlias.VelocityLimitOn = from.antiAliasing.velocityLimitOn;
+  antiAlias.VelocityLimit = from.antiAliasing.velocityLimit;
+  ctx->applyBaking(baking);
+}
+
 // The frame's content through the current renderer, into `target` or the frame buffer, then
 // the GUI over it. False when the renderer could not bind the target: then nothing is drawn.
 bool renderFrame(irr::video::ITexture* target) {
   engine.rendererCtx->getHeader().BackgroundColour = engine.backdrop;
+  updateAdvancedSettings(target != nullptr);
   if (!engine.currentRenderer->render(target)) {
     dropOverlay();
     return false;
@@ -406,6 +490,8 @@ bool gvRenderToTexture(irr::video::ITexture* target, bool clear) {
   flags.renderedTextures = true;
   return true;
 }
+
+void gvUpdateRendererSettings(bool baking) { updateAdvancedSettings(baking); }
 
 void gvSetCurrentRenderer(gv::IGvRenderer* renderer) {
   if (!renderer) renderer = engine.defaultRenderer;

@@ -149,6 +149,10 @@ void gvEndRendering(bool present);
 // into anyway). False, with an ERROR and nothing drawn, when there is no target or the driver
 // refuses it.
 bool gvRenderToTexture(irr::video::ITexture* target, bool clear);
+// The advanced context's settings from the engine's render settings; baking: those a cube map
+// is rendered with (glow, streaks and gamma off, no post chain). Nothing without the advanced
+// renderer.
+void gvUpdateRendererSettings(bool baking);
 // Makes `renderer` draw the frames from now on (grabbed); null makes the default one current.
 void gvSetCurrentRenderer(gv::IGvRenderer* renderer);
 // Milliseconds since the first call in the process; the first call returns 0.

@@ -23,4 +23,10 @@ unsigned glTextureName(irr::video::ITexture* texture) {
   return static_cast<const irr::video::COpenGLTexture*>(texture)->getOpenGLTextureName();
 }
 
+void finishGl() {
+  static void (*finish)() = nullptr;
+  if (!finish) loadGl(finish, "glFinish");
+  if (finish) finish();
+}
+
 }  // namespace gv::engine

@@ -13,6 +13,10 @@ void loadGl(Function& function, const char* name) {
   function = reinterpret_cast<Function>(glProcAddress(name));
 }
 
+// Waits until the GL has carried out every command given so far (benchmarks time GPU work
+// with it); nothing without a GL context entry point.
+void finishGl();
+
 // The GL texture object of an OpenGL driver's texture; 0 for any other texture or none.
 unsigned glTextureName(irr::video::ITexture* texture);
 

@@ -5,6 +5,7 @@
 #include "entities/camera.h"
 #include "entities/camera_effects.h"
 #include "entities/draw2d.h"
+#include "entities/cube_maps.h"
 #include "entities/effects.h"
 #include "entities/images.h"
 #include "entities/lights.h"
@@ -22,6 +23,7 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createObjectTable, gv::destroyObjectTable, ""});
   gvRegisterEngineTables({gv::createCameraState, gv::destroyCameraState, ""});
   gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
+  gvRegisterEngineTables({gv::createCubeMapTable, gv::destroyCubeMapTable, ""});
   gvRegisterEngineTables({gv::createRendererTable, gv::destroyRendererTable, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
   gvRegisterEngineTables({gv::createImageTable, gv::destroyImageTable, ""});

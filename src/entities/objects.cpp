@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "effects/defs/pass_interpretation.h"
 #include "entities/camera.h"
+#include "entities/cube_maps.h"
 #include "entities/effects.h"
 #include "entities/images.h"
 #include "entities/mesh_file_check.h"
@@ -417,9 +418,25 @@ int setObjectCubeMapBox(std::int32_t id, const irr::core::vector3df& position, c
   return 0;
 }
 
-int setObjectCubeMap(std::int32_t id, std::int32_t) {
-  if (!existingObject(id)) return -1;
-  return notAvailable("Cube maps");
+// Surfaces without a reflection image of their own reflect the node's cube map.
+int setObjectCubeMap(std::int32_t id, std::int32_t cubeMap) {
+  IGvSceneNodeExt* extension = objectExtension(id);
+  if (!extension) return -1;
+  IGvCubeMap* map = getCubeMap(cubeMap);
+  if (!map) {
+    gvLogErrorId(2, "CubeMap ID %d does not exist. %s", cubeMap, idTableLastError());
+    return -1;
+  }
+  irr::video::ITexture* previous = extension->getCubeMapTexture();
+  extension->setCubeMap(map);
+  for (u32 i = 0; i < extension->getMaterialCount(); ++i) {
+    IGvSurface* found = extension->getMaterialSurface(i);
+    if (!found || found->getType() != EGVST_LIGHTWAVE) continue;
+    auto* surface = static_cast<IGvSurfaceLightwave*>(found);
+    irr::video::ITexture* own = surface->getData().Channels[EGVLW_REFLECTION_IMAGE].Texture;
+    if (!own || own == previous) surface->setChannelTexture(EGVLW_REFLECTION_IMAGE, map->getTexture());
+  }
+  return 0;
 }
 
 int setObjectVertexTexture(std::int32_t id, const char* name, std::int32_t flags) {

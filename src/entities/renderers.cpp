@@ -5,14 +5,11 @@
 #include "core/log.h"
 #include "entities/effects.h"
 #include "entities/lights.h"
+#include "renderer/renderer_ctx_adv.h"
 #include "resources/files/files.h"
 
 namespace gv {
 namespace {
-
-// The material effect files of the renderers that scenes make.
-constexpr const char* kSolidMaterialEffect = "Lpp.hlsl";
-constexpr const char* kTransparentMaterialEffect = "Forward.hlsl";
 
 // The table's payload: one reference to the renderer.
 struct SGvRendererCell {
@@ -71,8 +68,8 @@ int makeRenderer(std::int32_t id, std::int32_t firstEffect, std::int32_t firstLi
     return -1;
   }
   SGvRendererCmdsDesc description;
-  description.SolidEffect = findDataFile(kSolidMaterialEffect);
-  description.TransparentEffect = findDataFile(kTransparentMaterialEffect);
+  description.SolidEffect = findDataFile(kLppSolidEffect);
+  description.TransparentEffect = findDataFile(kLppTransparentEffect);
   description.Commands = convertRenderCommands(commands, firstEffect, firstLight);
   if (haveSharedTargets())
     cell->renderer = gvManager()->getRendererManager()->createRendererCmds(gvEngine().rendererCtx, description);

@@ -1,6 +1,7 @@
 #include "renderer/renderer_manager.h"
 
 #include "core/log.h"
+#include "renderer/renderer_lpp.h"
 
 namespace gv {
 
@@ -43,15 +44,37 @@ IGvRenderer* CGvRendererManager::createRendererSimple(IGvRendererCtx* ctx) {
   return new CGvRendererSimple(device_->getVideoDriver(), device_->getSceneManager(), ctx);
 }
 
-// The advanced context and the light pre-pass renderer come with the light pre-pass; until
-// then their makers answer plainly.
-IGvRendererCtx* CGvRendererManager::createRendererCtxAdv(const SGvRendererFileList&) {
-  gvLog(GVLOG_INFO, "CGvRendererManager::createRendererCtxAdv the advanced render context is not available in this build");
+void CGvRendererManager::setServices(IGvEffectManager* effects, IGvRenderServices* render, IGvSceneManager* scene) {
+  services_.Device = device_;
+  services_.Effects = effects;
+  services_.Render = render;
+  services_.Scene = scene;
+}
+
+IGvRendererCtx* CGvRendererManager::createRendererCtxAdv(const SGvRendererFileList& files) {
+  if (!services_.Effects || !services_.Render || !services_.Scene) {
+    lastFailure_ = "the advanced render context needs the effect manager and the render services";
+    gvLog(GVLOG_ERROR, "CGvRendererManager::createRendererCtxAdv %s", lastFailure_.c_str());
+    return nullptr;
+  }
+  auto* ctx = new CGvRendererCtxAdv(services_);
+  if (ctx->init(files)) return ctx;
+  lastFailure_ = ctx->getFailure();
+  ctx->drop();
   return nullptr;
 }
 
-IGvRenderer* CGvRendererManager::createRendererLpp(IGvRendererCtx*, const SGvRendererMaterialEffects&) {
-  gvLog(GVLOG_INFO, "CGvRendererManager::createRendererLpp the light pre-pass renderer is not available in this build");
+IGvRenderer* CGvRendererManager::createRendererLpp(IGvRendererCtx* ctx, const SGvRendererMaterialEffects& effects) {
+  auto* advanced = dynamic_cast<CGvRendererCtxAdv*>(ctx);
+  if (!advanced) {
+    lastFailure_ = "the light pre-pass renderer needs an advanced render context";
+    gvLog(GVLOG_ERROR, "CGvRendererManager::createRendererLpp %s", lastFailure_.c_str());
+    return nullptr;
+  }
+  auto* renderer = new CGvRendererLpp(advanced);
+  if (renderer->init(effects)) return renderer;
+  lastFailure_ = "CGvRendererLpp failed to find render targets";
+  renderer->drop();
   return nullptr;
 }
 

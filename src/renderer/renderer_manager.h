@@ -11,6 +11,7 @@
 #include "renderer/render_targets.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_cmds.h"
+#include "renderer/renderer_ctx_adv.h"
 
 namespace gv {
 
@@ -43,6 +44,8 @@ class IGvRendererManager {
   // Makes the textures of every "Create Texture" record of the list; false at the first failure.
   virtual bool createTextures(const std::vector<SGvRenderCommand>& commands) = 0;
   virtual IGvLastFrameInfo* getLastFrameInfo() = 0;
+  // Why the last create... of an advanced context or renderer returned null.
+  virtual const irr::core::stringc& getLastFailure() const = 0;
 };
 
 class CGvRendererManager final : public IGvRendererManager {
@@ -62,9 +65,15 @@ class CGvRendererManager final : public IGvRendererManager {
   IGvLastFrameInfo* getLastFrameInfo() override { return lastFrame_.get(); }
   // The services command renderers draw through, once they exist (borrowed).
   void setCmdsServices(IGvVideoDriverExt* driverExt, IGvSceneManager* scene, IGvRenderServices* services);
+  const irr::core::stringc& getLastFailure() const override { return lastFailure_; }
+  // The effect manager, render services and scene manager extension the advanced renderers
+  // draw through; they exist after the renderer manager, so they are handed in later.
+  void setServices(IGvEffectManager* effects, IGvRenderServices* render, IGvSceneManager* scene);
 
  private:
   irr::IrrlichtDevice* device_;
+  SGvRendererServices services_;
+  irr::core::stringc lastFailure_;
   std::unique_ptr<IGvLastFrameInfo> lastFrame_;
   CGvRenderTargets targets_;
   CGvCommandTextures commandTextures_;

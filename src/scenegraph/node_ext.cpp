@@ -88,6 +88,7 @@ class CGvSceneNodeExt final : public IGvSceneNodeExt {
       if (material.Effect) material.Effect->drop();
       if (material.Surface) material.Surface->drop();
     }
+    if (cubeMap_) cubeMap_->drop();
   }
 
   // The animator: nothing to animate, no events.
@@ -216,7 +217,13 @@ class CGvSceneNodeExt final : public IGvSceneNodeExt {
     }
   }
 
-  irr::video::ITexture* getCubeMapTexture() const override { return nullptr; }
+  void setCubeMap(IGvCubeMap* cubeMap) override {
+    if (cubeMap) cubeMap->grab();
+    if (cubeMap_) cubeMap_->drop();
+    cubeMap_ = cubeMap;
+  }
+  IGvCubeMap* getCubeMap() const override { return cubeMap_; }
+  irr::video::ITexture* getCubeMapTexture() const override { return cubeMap_ ? cubeMap_->getTexture() : nullptr; }
   void setCubeMapAABBEnabled(bool enabled) override {
     if (boxEnabled_ && !enabled) boxPosition_.set(kGvCubeMapBoxFar, kGvCubeMapBoxFar, kGvCubeMapBoxFar);
     boxEnabled_ = enabled;
@@ -237,7 +244,11 @@ class CGvSceneNodeExt final : public IGvSceneNodeExt {
   IGvBindSurface* getBindSurface(s32 index) override {
     return index >= 0 ? getMaterialSurface(static_cast<u32>(index)) : nullptr;
   }
-  bool getCubeMapPosition(vector3df&) const override { return false; }
+  bool getCubeMapPosition(vector3df& position) const override {
+    if (!cubeMap_) return false;
+    position = cubeMap_->getPosition();
+    return true;
+  }
   vector3df getCubeMapAABBPosition() const override { return boxPosition_; }
   vector3df getCubeMapAABBScale() const override { return boxScale_; }
 
@@ -260,6 +271,7 @@ class CGvSceneNodeExt final : public IGvSceneNodeExt {
   vector3df boxPosition_;
   vector3df boxScale_{kGvCubeMapBoxFar, kGvCubeMapBoxFar, kGvCubeMapBoxFar};
   u32 selectionMask_ = 0;
+  IGvCubeMap* cubeMap_ = nullptr;
 };
 
 void CGvSceneNodeExt::applyMaterial(u32 i) {
@@ -365,6 +377,7 @@ irr::scene::ISceneNodeAnimator* CGvSceneNodeExt::createClone(ISceneNode* node, i
       clone->materials_[i].Header.Pass = source.Header.Pass;
     }
   }
+  clone->setCubeMap(cubeMap_);
   if (clone->applyMaterials()) return clone;
   clone->drop();
   return nullptr;

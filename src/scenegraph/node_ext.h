@@ -12,6 +12,7 @@
 #include "effects/binds/bind_sources.h"
 #include "effects/binds/material_extension.h"
 #include "engine/material_layers.h"
+#include "scenegraph/cube_map.h"
 #include "scenegraph/surface.h"
 
 namespace gv {
@@ -72,6 +73,9 @@ class IGvSceneNodeExt : public irr::scene::ISceneNodeAnimator, public IGvBindNod
   virtual void restoreMaterialEffects(const std::vector<SGvNodeExtSavedEffect>& saved) = 0;
 
   // The texture effects bind for the node's own cube map; null while the engine has no cube maps.
+  // The node's cube map (grabbed; null: none) and its texture.
+  virtual void setCubeMap(IGvCubeMap* cubeMap) = 0;
+  virtual IGvCubeMap* getCubeMap() const = 0;
   virtual irr::video::ITexture* getCubeMapTexture() const = 0;
   virtual void setCubeMapAABBEnabled(bool enabled) = 0;
   virtual void setCubeMapAABB(const irr::core::vector3df& position, const irr::core::vector3df& scale) = 0;

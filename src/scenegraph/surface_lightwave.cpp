@@ -3,6 +3,7 @@
 #include "core/log.h"
 #include "effects/defs/gavo_vocabulary.h"
 #include "effects/runtime/effect.h"
+#include "engine/gl_textures.h"
 #include "scenegraph/node_ext.h"
 #include "scenegraph/surface_kinds.h"
 
@@ -264,8 +265,7 @@ u32 CGvSurfaceLightwave::macroBits(irr::scene::ISceneNode* node) const {
   set(0x200, texture(EGVLW_BUMP));
   set(0x400, texture(EGVLW_TRANSPARENCY) || value(EGVLW_TRANSPARENCY) != 0);
   set(0x800, texture(EGVLW_TRANSLUCENCY) || value(EGVLW_TRANSLUCENCY) != 0);
-  // Irrlicht 1.8 has no cube textures: a reflection image is never one until the engine's
-  // own cube maps exist.
+  set(0x1000, reflectionImage && gvTextureType(texture(EGVLW_REFLECTION_IMAGE)) == EGVTT_CUBE);
   set(0x2000, needTangents() && !nodeTangents);
   set(0x4000, secondUV);
   set(0x8000, nodeTangents && secondUV);

@@ -1,17 +1,20 @@
-// The engine's renderer on the OpenGL driver (under an X virtual frame buffer): the start
-// takes the simple renderer and says once that the light pre-pass renderer is missing, and a
-// frame rendered into the dummy target holds the backdrop.
+// The engine's renderer on the OpenGL driver (under an X virtual frame buffer): with the engine
+// shaders the start takes the light pre-pass renderer; without them, or with one broken, it
+// takes the simple renderer and says why; either way a frame rendered into the dummy target
+// holds the backdrop.
 #include "context/engine.h"
 
 #include "core/environment.h"
 #include "core/log.h"
 #include "platform/process.h"
 #include "resources/files/files.h"
+#include "renderer/renderer_lpp.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -37,8 +40,10 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
   return count;
 }
 
-TEST_F(EnginePixelTest, TheSimpleRendererStandsInAndDrawsIntoTheDummyTarget) {
-  SGvSetupParams p;
+// Starts a 160 x 120 engine, the log captured at INFO; false (the test skips) where the display
+// offers no OpenGL window.
+bool startCapturingLog(const SGvSetupParams& params, std::string& log) {
+  SGvSetupParams p = params;
   p.width = 160;
   p.height = 120;
   p.vsync = 0;
@@ -46,25 +51,98 @@ TEST_F(EnginePixelTest, TheSimpleRendererStandsInAndDrawsIntoTheDummyTarget) {
   gvLogSetLevel(GVLOG_INFO);
   const int started = gvEngineStart(p);
   gvLogSetLevel(GVLOG_NONE);
-  const std::string log = testing::internal::GetCapturedStdout();
-  if (started != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
-  EXPECT_EQ(occurrences(log, "INFO : gvIrrlicht: the light pre-pass renderer is not available in this build"), 1u)
-      << log;
-  SGvEngine& e = gvEngine();
-  EXPECT_NE(dynamic_cast<gv::CGvRendererSimple*>(e.currentRenderer), nullptr);
-  ASSERT_NE(e.dummyRenderTarget, nullptr);
-  EXPECT_EQ(e.dummyRenderTarget->getSize(), irr::core::dimension2du(32, 32));
+  log = testing::internal::GetCapturedStdout();
+  return started == 0;
+}
 
+// The backdrop in the dummy target after a frame rendered into it.
+irr::u32 dummyTargetCorner() {
+  SGvEngine& e = gvEngine();
   e.backdrop = irr::video::SColor(0xFF2040C0);
-  ASSERT_TRUE(gvRenderToTexture(e.dummyRenderTarget, true));
+  if (!gvRenderToTexture(e.dummyRenderTarget, true)) return 0;
   gvEndRendering(false);
-  EXPECT_TRUE(gvEngineFlags().renderedTextures);
   const void* pixels = e.dummyRenderTarget->lock(irr::video::ETLM_READ_ONLY);
-  ASSERT_NE(pixels, nullptr);
+  if (!pixels) return 0;
   irr::u32 corner = 0;
   std::memcpy(&corner, pixels, sizeof corner);
   e.dummyRenderTarget->unlock();
-  EXPECT_EQ(corner & 0xFFFFFF, 0x2040C0u) << std::hex << corner;
+  return corner & 0xFFFFFF;
+}
+
+TEST_F(EnginePixelTest, WithoutTheEngineShadersTheSimpleRendererStandsInAndSaysWhy) {
+  gv::test::TempDir empty;
+  SGvSetupParams params;
+  params.baseDirectory = empty.path() + "/";
+  std::string log;
+  if (!startCapturingLog(params, log)) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+  EXPECT_EQ(occurrences(log, "WARN : gvIrrlicht: the light pre-pass renderer cannot start (CGvRenderLightBuffer: "
+                             "failed to load LppLightPass.hlsl: Cannot open file), frames are drawn by the simple "
+                             "renderer"),
+            1u)
+      << log;
+  SGvEngine& e = gvEngine();
+  EXPECT_NE(dynamic_cast<gv::CGvRendererSimple*>(e.currentRenderer), nullptr);
+  EXPECT_FALSE(gvEngineFlags().advancedRenderer);
+  ASSERT_NE(e.dummyRenderTarget, nullptr);
+  EXPECT_EQ(e.dummyRenderTarget->getSize(), irr::core::dimension2du(32, 32));
+  EXPECT_EQ(dummyTargetCorner(), 0x2040C0u);
+  EXPECT_TRUE(gvEngineFlags().renderedTextures);
+}
+
+// A copy of the engine's shader folder in a temporary base directory.
+class EngineShadersPixelTest : public EnginePixelTest {
+ protected:
+  void SetUp() override {
+    EnginePixelTest::SetUp();
+    if (IsSkipped()) return;
+    std::filesystem::copy(std::string(GAVO_SOURCE_DIR) + "/data/shaders", dir.file("shaders"));
+    params.baseDirectory = dir.path() + "/";
+  }
+  gv::test::TempDir dir;
+  SGvSetupParams params;
+};
+
+TEST_F(EngineShadersPixelTest, WithTheEngineShadersTheLightPrePassDrawsTheFrames) {
+  std::string log;
+  if (!startCapturingLog(params, log)) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+  EXPECT_EQ(log.find("WARN"), std::string::npos) << log;
+  EXPECT_EQ(occurrences(log, "is not available in this build"), 1u) << log;  // post-processing, once
+  EXPECT_NE(dynamic_cast<gv::CGvRendererLpp*>(gvEngine().currentRenderer), nullptr);
+  EXPECT_TRUE(gvEngineFlags().advancedRenderer);
+  EXPECT_EQ(dummyTargetCorner(), 0x2040C0u);
+}
+
+// Each broken or missing file refuses the light pre-pass with a WARN that names it.
+TEST_F(EngineShadersPixelTest, ABrokenOrMissingShaderFileFallsBackNamingIt) {
+  const struct {
+    const char* File;
+    const char* Text;  // null: the file is removed
+    const char* Expected;
+  } kCases[] = {
+      {"LppLightPass.hlsl", nullptr, "CGvRenderLightBuffer: failed to load "},
+      {"LppShadowDepth.hlsl", nullptr, "CGvRenderLightShadowMap failed to load "},
+      {"VolumetricPointLight.hlsl", "/*\n[GAVO_BEGIN]\n[GAVO_END]\n*/\nfloat4 vs_main() : POSITION { return nope; }\n",
+       "VolumetricPointLight.hlsl"},
+      {"LppDepthClear.hlsl", nullptr, "CGvRendererCtxAdv failed to load "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.File);
+    const std::string path = dir.file("shaders/" + std::string(c.File));
+    const std::string saved = path + ".saved";
+    std::filesystem::rename(path, saved);
+    if (c.Text) std::ofstream(path) << c.Text;
+    std::string log;
+    const bool started = startCapturingLog(params, log);
+    gvEngineStop();
+    std::filesystem::remove(path);
+    std::filesystem::rename(saved, path);
+    if (!started) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+    const std::size_t warning = log.find("WARN : gvIrrlicht: the light pre-pass renderer cannot start (");
+    ASSERT_NE(warning, std::string::npos) << log;
+    const std::string line = log.substr(warning, log.find('\n', warning) - warning);
+    EXPECT_NE(line.find(c.Expected), std::string::npos) << line;
+    EXPECT_NE(line.find(c.File), std::string::npos) << line;
+  }
 }
 
 // A setup without the light pre-pass asks for no stand-in and says nothing about it.

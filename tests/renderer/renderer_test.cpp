@@ -116,19 +116,28 @@ TEST_F(RendererTest, TheSimpleRendererNamesNoMaterialEffect) {
   renderer->drop();
 }
 
-TEST_F(RendererTest, RenderersOfLaterBuildsSaySoAndGiveNone) {
+TEST_F(RendererTest, ACommandRendererWithoutRenderServicesIsRefused) {
   LogLines log;
   gv::IGvRendererCtx* ctx = manager->createRendererCtx();
-  EXPECT_EQ(manager->createRendererCtxAdv(gv::SGvRendererFileList{}), nullptr);
-  EXPECT_EQ(manager->createRendererLpp(ctx, {"Lpp.hlsl", "Forward.hlsl"}), nullptr);
   EXPECT_EQ(manager->createRendererCmds(ctx, {"Lpp.hlsl", "Forward.hlsl", {}}), nullptr) << "no render services";
-  EXPECT_EQ(log.count("INFO : CGvRendererManager::createRendererCtxAdv the advanced render context is not available in this build"), 1);
-  EXPECT_EQ(log.count("INFO : CGvRendererManager::createRendererLpp the light pre-pass renderer is not available in this build"), 1);
   EXPECT_EQ(log.count("ERROR : CGvRendererManager::createRendererCmds the render services are not set"), 1);
   EXPECT_EQ(ctx->getReferenceCount(), 1);
   ctx->drop();
   ASSERT_NE(manager->getLastFrameInfo(), nullptr);
   EXPECT_TRUE(manager->getLastFrameInfo()->getRestart());
+}
+
+// Without the effect manager and render services, and with a simple context, the advanced
+// parts refuse plainly and leave what they were given untouched.
+TEST_F(RendererTest, TheAdvancedPartsNeedTheirServicesAndAnAdvancedContext) {
+  LogLines log;
+  gv::IGvRendererCtx* ctx = manager->createRendererCtx();
+  EXPECT_EQ(manager->createRendererCtxAdv(gv::SGvRendererFileList{}), nullptr);
+  EXPECT_EQ(log.count("ERROR : CGvRendererManager::createRendererCtxAdv the advanced render context needs the effect manager and the render services"), 1);
+  EXPECT_EQ(manager->createRendererLpp(ctx, {"Lpp.hlsl", "Forward.hlsl"}), nullptr);
+  EXPECT_EQ(manager->getLastFailure(), "the light pre-pass renderer needs an advanced render context");
+  EXPECT_EQ(ctx->getReferenceCount(), 1);
+  ctx->drop();
 }
 
 }  // namespace

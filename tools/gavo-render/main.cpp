@@ -11,6 +11,7 @@
 #include "entities/camera.h"
 #include "entities/entity_tables.h"
 #include "entities/scenes.h"
+#include "platform/process.h"
 #include "scene/scene_desc.h"
 
 #include <cstdio>
@@ -86,6 +87,9 @@ int render(const Options& options) {
   setup.height = options.height;
   setup.windowed = 1;
   setup.vsync = 0;
+  // The engine's own shaders and textures lie beside the executable, as for gavo.
+  const std::string executable = gv::platform::executablePath();
+  setup.baseDirectory = executable.substr(0, executable.find_last_of('/') + 1);
   if (gvEngineStart(setup) != 0) return kFailed;
   gv::setCameraMode(0);  // the camera plays the scene's poses
   SGvSceneNumbers numbers;

@@ -1,0 +1,111 @@
+#pragma once
+// The advanced render context: what the light pre-pass renderer and the command renderer share
+// on a driver with float render targets and shader programs. It owns the four light
+// renderers, the list of shadow-map targets, the per-frame settings that scenes and scripts
+// set, and a semantic map through which effects read the frame's named values.
+#include <irrlicht.h>
+
+#include <memory>
+#include <vector>
+
+#include "effects/binds/effect_bind.h"
+#include "effects/runtime/effect_manager.h"
+#include "renderer/light_renderers.h"
+#include "renderer/renderer.h"
+#include "renderer/renderer_settings.h"
+
+namespace gv {
+
+struct SGvRendererFileList;
+
+// The named values effects read through the context's semantic map.
+constexpr const char* kRendererSemantics[] = {"BloomThreshold",   "BloomIntensity",       "GlowSurfaceIntensity",
+                                              "FocalDistance",    "FStop",                "DofFocalRangeMin",
+                                              "DofFocalRangeFocused", "DofFocalRangeMax"};
+
+class IGvRendererCtxAdv : public IGvRendererCtx {
+ public:
+  virtual SGvRendererSettings& getSettings() = 0;
+  virtual SGvStreakSettings& getStreakSettings() = 0;
+  virtual SGvAntiAliasSettings& getAntiAliasSettings() = 0;
+  // The camera-effect list the post chain draws; the chain is not part of this build.
+  virtual void setPostChainList(const std::vector<irr::s32>& list) = 0;
+  virtual bool init(const SGvRendererFileList& files) = 0;
+};
+
+// The engine's services a context and its renderers draw through.
+struct SGvRendererServices {
+  irr::IrrlichtDevice* Device = nullptr;
+  IGvEffectManager* Effects = nullptr;
+  class IGvRenderServices* Render = nullptr;
+  class IGvSceneManager* Scene = nullptr;
+};
+
+class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
+ public:
+  explicit CGvRendererCtxAdv(const SGvRendererServices& services);
+  ~CGvRendererCtxAdv() override;
+  CGvRendererCtxAdv(const CGvRendererCtxAdv&) = delete;
+  CGvRendererCtxAdv& operator=(const CGvRendererCtxAdv&) = delete;
+
+  SGvRendererCtxHeader& getHeader() override { return header_; }
+  SGvRendererSettings& getSettings() override { return settings_; }
+  SGvStreakSettings& getStreakSettings() override { return streak_; }
+  SGvAntiAliasSettings& getAntiAliasSettings() override { return antiAlias_; }
+  void setPostChainList(const std::vector<irr::s32>& list) override;
+  // The first failure is logged and ends the initialisation with false; a second call fails.
+  bool init(const SGvRendererFileList& files) override;
+
+  bool isInitialised() const { return initialised_; }
+  bool isSmaaEnabled() const { return smaaEnabled_; }
+  // While a cube map is rendered: glow, streaks and gamma off, no post chain, Baking 1.
+  void applyBaking(bool baking);
+  // The semantic values effects read, from the settings; the light buffer's debug switch.
+  void updateFrameValues();
+  IGvEffectBindSemanticMap* getSemanticMap() const { return semantics_; }
+  // The screen quad that clears the normal and depth targets; its technique "copy" copies the
+  // texture in layer 0 over the target.
+  IGvEffect* getDepthClear() const { return depthClear_; }
+  // Why init failed (with the compiler's message where an effect did not build).
+  const stringc& getFailure() const { return failure_; }
+
+  std::vector<SGvShadowMapEntry>& getShadowMaps() { return shadowMaps_; }
+  CGvRenderLightBuffer& getLightBuffer() { return *lightBuffer_; }
+  CGvRenderLightShadowMap& getShadowMapRenderer() { return *shadowMapRenderer_; }
+  CGvRenderLightPass& getLightPass() { return *lightPass_; }
+  CGvRenderLightVolumetric& getVolumetric() { return *volumetric_; }
+  const SGvRendererServices& getServices() const { return services_; }
+
+ private:
+  // Records the failure (format takes the file) and logs it unless a light renderer did.
+  bool fail(const char* format, const char* file, bool alreadyLogged = false);
+  stringc formatFailure(const char* format, const char* file) const;
+  bool findTextures(const char* const* names, u32 count, std::vector<irr::video::ITexture*>& out) const;
+
+  SGvRendererServices services_;
+  SGvRendererCtxHeader header_;
+  std::vector<SGvShadowMapEntry> shadowMaps_;
+  std::unique_ptr<CGvRenderLightBuffer> lightBuffer_;
+  std::unique_ptr<CGvRenderLightShadowMap> shadowMapRenderer_;
+  std::unique_ptr<CGvRenderLightPass> lightPass_;
+  std::unique_ptr<CGvRenderLightVolumetric> volumetric_;
+  std::vector<irr::video::ITexture*> glowTextures_;
+  SGvRendererSettings settings_;
+  SGvStreakSettings streak_;
+  SGvAntiAliasSettings antiAlias_;
+  std::vector<irr::s32> postChainList_;
+  IGvEffectBindSemanticMap* semantics_ = nullptr;
+  IGvEffect* depthClear_ = nullptr;
+  stringc failure_;
+  bool smaaEnabled_ = false;
+  bool initialised_ = false;
+  bool triedInit_ = false;
+};
+
+// The file names of the advanced context's file list, in order (after the SMAA switch).
+extern const char* const kRendererFileNames[21];
+// The material effects of the light pre-pass and command renderers: solid, transparent.
+constexpr const char* kLppSolidEffect = "Lpp.hlsl";
+constexpr const char* kLppTransparentEffect = "Forward.hlsl";
+
+}  // namespace gv

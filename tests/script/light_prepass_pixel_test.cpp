@@ -1,0 +1,396 @@
+// The light pre-pass renderer seen on screen, on the OpenGL driver under an X virtual frame
+// buffer: a grey floor drawn with the engine's Lpp.hlsl material, seen from straight above,
+// lit by point and spot lights (shadowed or not), through the script commands.
+#include "script/command.h"
+#include "script/script.h"
+#include "support/lua_run.h"
+
+#include "context/engine.h"
+#include "core/environment.h"
+#include "core/log.h"
+#include "entities/cube_maps.h"
+#include "entities/lights.h"
+#include "entities/objects.h"
+#include "engine/video_driver_ext.h"
+#include "renderer/renderer_lpp.h"
+#include "support/gl_frame.h"
+#include "support/temp_dir.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+using irr::video::SColor;
+
+// A floor of 40 x 40 units at height 0 facing up, and a cube of side 2.
+const char* const kFloor =
+    "v -20 0 -20\nv 20 0 -20\nv 20 0 20\nv -20 0 20\nvn 0 1 0\nvt 0 0\n"
+    "f 1/1/1 4/1/1 3/1/1 2/1/1\n";
+const char* const kCube =
+    "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+    "vn 0 0 -1\nvn 0 0 1\nvn -1 0 0\nvn 1 0 0\nvn 0 1 0\nvn 0 -1 0\n"
+    "f 1//1 4//1 3//1 2//1\nf 5//2 6//2 7//2 8//2\nf 1//3 5//3 8//3 4//3\n"
+    "f 2//4 3//4 7//4 6//4\nf 4//5 8//5 7//5 3//5\nf 1//6 2//6 6//6 5//6\n";
+
+constexpr int kSize = 128;
+
+class LightPrePassOnOpenGL : public testing::Test {
+ protected:
+  void SetUp() override {
+    gvApplyEnvironment(SGvEnvironment{});
+    gvLogReset();
+    gvLogDisableBoxes();
+    gvLogSetLevel(GVLOG_NONE);
+    std::string whyNot;
+    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
+    if (!probe) GTEST_SKIP() << whyNot;
+    probe->closeDevice();
+    probe->drop();
+    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    // The engine's shaders are found in the data folders beside the working directory.
+    std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", dir.file("shaders"));
+    dir.write("floor.obj", kFloor);
+    dir.write("cube.obj", kCube);
+    L = gvNewScriptState();
+    ASSERT_NE(L, nullptr);
+    ASSERT_EQ(run("gv.Setup(" + std::to_string(kSize) + ", " + std::to_string(kSize) +
+                  ") gv.HideLight(0) gv.ColorAmbientLight(0)"),
+              "");
+    ASSERT_NE(dynamic_cast<gv::CGvRendererLpp*>(gvEngine().currentRenderer), nullptr)
+        << "the light pre-pass renderer did not start";
+    ASSERT_EQ(run("gv.LoadObject('floor.obj', 1)"
+                  "gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 1, 1, 0) gv.SetObjectSurfaceEffect(1, 0, 1)"),
+              "");
+    lookDownFrom(20);
+  }
+  void TearDown() override {
+    if (L) lua_close(L);
+    gvEngineStop();
+    gvLogReset();
+  }
+  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
+  void lookDownFrom(float height) {
+    irr::scene::ICameraSceneNode* camera = gvEngine().camera;
+    camera->removeAnimators();
+    camera->setPosition({0, height, 0});
+    camera->setUpVector({0, 0, 1});
+    camera->setTarget({0, 0, 0});
+    camera->updateAbsolutePosition();
+  }
+  // A cube of side 2 hanging at (x, 8, z), casting shadows.
+  void addCasterAt(float x, float z) {
+    ASSERT_EQ(run("gv.LoadObject('cube.obj', 2)"
+                  "gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 2, 2, 0) gv.SetObjectSurfaceEffect(2, 0, 2)"),
+              "");
+    moveCaster(x, z);
+    ASSERT_EQ(gv::setObjectCastShadow(2, true), 0);
+  }
+  void moveCaster(float x, float z) {
+    ASSERT_EQ(run("gv.PositionObject(2, " + std::to_string(x) + ", 8, " + std::to_string(z) + ")"), "");
+  }
+  // One frame, saved as `picture` beside the test and read back; null when it failed.
+  irr::video::IImage* frame(const char* picture) {
+    const std::string path = std::string(GAVO_PICTURE_DIR) + "/" + picture;
+    if (!run("gv.Sync() gv.ScreenShot('" + path + "')").empty()) return nullptr;
+    return gvEngine().driver->createImageFromFile(path.c_str());
+  }
+  static int brightness(SColor c) { return static_cast<int>(c.getRed() + c.getGreen() + c.getBlue()); }
+  // Brightness at a screen point; the screen centre is the floor's origin, x to the right.
+  static int at(irr::video::IImage* image, int x, int y) { return brightness(image->getPixel(x, y)); }
+
+  gv::test::TempDir dir;
+  lua_State* L = nullptr;
+};
+
+TEST_F(LightPrePassOnOpenGL, APointLightIsBrightestUnderItAndFallsOffWithDistance) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 15)"), "");
+  irr::video::IImage* shot = frame("lpp_point_light.png");
+  ASSERT_NE(shot, nullptr);
+  const int centre = at(shot, kSize / 2, kSize / 2), near = at(shot, kSize / 2 + 16, kSize / 2),
+            far = at(shot, kSize / 2 + 40, kSize / 2), corner = at(shot, 2, 2);
+  shot->drop();
+  EXPECT_GT(centre, 300);
+  EXPECT_GT(centre, near);
+  EXPECT_GT(near, far);
+  EXPECT_GT(far, corner);
+  EXPECT_LT(corner, 10);  // outside the light's range
+}
+
+// The light buffer is read where it was written: a light off to one corner lights that corner
+// of the picture (+X is right, +Z up, as the camera looks down).
+TEST_F(LightPrePassOnOpenGL, ALightOffCentreLightsItsOwnCorner) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 6, 3, 6) gv.SetLightRange(1, 8)"), "");
+  irr::video::IImage* shot = frame("lpp_corner_light.png");
+  ASSERT_NE(shot, nullptr);
+  const int offset = 26;  // about 6 units
+  const int lit = at(shot, kSize / 2 + offset, kSize / 2 - offset);
+  const int others[3] = {at(shot, kSize / 2 - offset, kSize / 2 - offset), at(shot, kSize / 2 + offset, kSize / 2 + offset),
+                         at(shot, kSize / 2 - offset, kSize / 2 + offset)};
+  shot->drop();
+  EXPECT_GT(lit, 300);
+  for (int other : others) EXPECT_LT(other, 10);
+}
+
+TEST_F(LightPrePassOnOpenGL, ASpotLightsConeEdgeShowsOnTheFloor) {
+  // Straight down from 10 units with a 20 degree cone: the lit disc has a radius of about 3.6
+  // units, 12 pixels at this height.
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 10, 0) gv.SetSpotLight(1, 15, 20)"
+                "gv.RotateLight(1, 90, 0, 0) gv.SetLightRange(1, 30)"),
+            "");
+  irr::video::IImage* shot = frame("lpp_spot_light.png");
+  ASSERT_NE(shot, nullptr);
+  const int centre = at(shot, kSize / 2, kSize / 2), inside = at(shot, kSize / 2 + 7, kSize / 2),
+            outside = at(shot, kSize / 2 + 18, kSize / 2);
+  shot->drop();
+  EXPECT_GT(centre, 200);
+  EXPECT_GT(inside, 150);
+  EXPECT_LT(outside, 10);
+}
+
+TEST_F(LightPrePassOnOpenGL, AShadowedSpotLightLeavesAShadowThatMovesWithTheCaster) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 12, 0) gv.SetSpotLight(1, 40, 45)"
+                "gv.RotateLight(1, 90, 0, 0) gv.SetLightRange(1, 40) gv.SetLightShadow(1, true)"),
+            "");
+  // A cube hanging at height 8, 2 units right of the light: its shadow falls 3 to 9 units to
+  // the right on the floor, beyond the cube as the camera above sees it.
+  addCasterAt(2, 0);
+  irr::video::IImage* shot = frame("lpp_shadow_right.png");
+  ASSERT_NE(shot, nullptr);
+  const int kShadowX = 34;  // about 8 units at this height
+  const int rightBefore = at(shot, kSize / 2 + kShadowX, kSize / 2), leftBefore = at(shot, kSize / 2 - kShadowX, kSize / 2);
+  shot->drop();
+  moveCaster(-2, 0);
+  shot = frame("lpp_shadow_left.png");
+  ASSERT_NE(shot, nullptr);
+  const int rightAfter = at(shot, kSize / 2 + kShadowX, kSize / 2), leftAfter = at(shot, kSize / 2 - kShadowX, kSize / 2);
+  shot->drop();
+  EXPECT_LT(rightBefore, leftBefore / 3) << "no shadow right of the cube";
+  EXPECT_LT(leftAfter, rightAfter / 3) << "no shadow left of the moved cube";
+  EXPECT_NEAR(rightAfter, leftBefore, 20) << "the shadow stayed where the cube was";
+}
+
+TEST_F(LightPrePassOnOpenGL, ABlackLightChangesNothing) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 15)"), "");
+  irr::video::IImage* before = frame("lpp_black_before.png");
+  ASSERT_NE(before, nullptr);
+  ASSERT_EQ(run("gv.MakeLight(2) gv.SetPointLight(2, 5, 3, 0) gv.SetLightRange(2, 15) gv.ColorLight(2, 0)"), "");
+  irr::video::IImage* after = frame("lpp_black_after.png");
+  ASSERT_NE(after, nullptr);
+  int differing = 0;
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) differing += before->getPixel(x, y) != after->getPixel(x, y);
+  before->drop();
+  after->drop();
+  EXPECT_EQ(differing, 0);
+}
+
+TEST_F(LightPrePassOnOpenGL, ACameraInsideAPointLightsSphereStillLightsTheScreen) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 15)"), "");
+  lookDownFrom(4);  // 1 unit from the light, well inside 15 x 1.15
+  irr::video::IImage* shot = frame("lpp_inside_light.png");
+  ASSERT_NE(shot, nullptr);
+  const int centre = at(shot, kSize / 2, kSize / 2), edge = at(shot, 4, kSize / 2);
+  shot->drop();
+  EXPECT_GT(centre, 300);
+  EXPECT_GT(edge, 60);
+}
+
+gv::CGvRendererCtxAdv& advancedContext() { return dynamic_cast<gv::CGvRendererCtxAdv&>(*gvEngine().rendererCtx); }
+
+// The light of a light number's node extension.
+gv::SGvLightExtData& lightExtension(std::int32_t id) {
+  return gv::gvFindLightNodeExt(static_cast<irr::scene::ISceneNode*>(gv::findLight(id)))->getData();
+}
+
+TEST_F(LightPrePassOnOpenGL, TheContextInitialisesOnceAndNamesTheMaterialEffects) {
+  gv::SGvRendererFileList files;
+  for (const char* name : gv::kRendererFileNames) files.Files.push_back(name);
+  EXPECT_FALSE(advancedContext().init(files)) << "a second initialisation fails";
+  const struct {
+    irr::s32 Type;
+    const char* File;
+  } kCases[] = {{0, "Lpp.hlsl"}, {11, "Lpp.hlsl"}, {12, "Forward.hlsl"}, {13, "Forward.hlsl"}, {15, "Forward.hlsl"},
+                {16, "Lpp.hlsl"}};
+  for (const auto& c : kCases) {
+    irr::core::stringc file;
+    gv::SShaderMacro macros[2];
+    irr::u32 count = 2;
+    ASSERT_TRUE(gvEngine().currentRenderer->getMaterialEffect(file, macros, count, c.Type));
+    EXPECT_EQ(file, c.File) << c.Type;
+    ASSERT_EQ(count, 1u);
+    EXPECT_STREQ(macros[0].Name.c_str(), "USE_OUTDEPTH");
+  }
+  irr::core::stringc file;
+  gv::SShaderMacro one[1];
+  irr::u32 count = 1;
+  EXPECT_FALSE(gvEngine().currentRenderer->getMaterialEffect(file, one, count, 0)) << "no room for the macros";
+}
+
+TEST_F(LightPrePassOnOpenGL, ShadowMapsGoToShadowedSpotLightsThatSeeACaster) {
+  addCasterAt(0, 0);
+  // Two volumetric spot lights over the cube asking for 512 maps, a point light asking for a
+  // shadow, and a spot light looking away from the cube.
+  ASSERT_EQ(run("for id = 1, 2 do gv.MakeLight(id) gv.SetPointLight(id, id, 12, 0) gv.SetSpotLight(id, 20, 30)"
+                "  gv.RotateLight(id, 90, 0, 0) gv.SetLightRange(id, 40) gv.SetLightShadow(id, true) end "
+                "gv.MakeLight(3) gv.SetPointLight(3, 0, 12, 0) gv.SetLightShadow(3, true)"
+                "gv.MakeLight(4) gv.SetPointLight(4, 0, 12, 0) gv.SetSpotLight(4, 20, 30)"
+                "gv.RotateLight(4, -90, 0, 0) gv.SetLightShadow(4, true)"),
+            "");
+  lightExtension(1).VolumetricOn = 1;
+  lightExtension(2).VolumetricOn = 1;
+  irr::video::IImage* shot = frame("lpp_shadow_maps.png");
+  ASSERT_NE(shot, nullptr);
+  shot->drop();
+  const std::vector<gv::SGvShadowMapEntry>& maps = advancedContext().getShadowMaps();
+  ASSERT_EQ(maps.size(), 4u);
+  EXPECT_EQ(maps[0].User, nullptr);
+  EXPECT_EQ(maps[1].User, static_cast<irr::scene::ISceneNode*>(gv::findLight(1))) << "the first takes ShadowMap.512";
+  EXPECT_EQ(maps[2].User, static_cast<irr::scene::ISceneNode*>(gv::findLight(2))) << "the second ShadowMap.512.1";
+  EXPECT_EQ(maps[3].User, nullptr) << "neither the point light nor the spot light without casters keeps a map";
+  EXPECT_EQ(advancedContext().getLightBuffer().statistics().Shadowed, 2u);
+}
+
+// A sphere of radius 2 around the origin, faces wound as the .obj reader expects.
+std::string sphereObj() {
+  const int rings = 24, segments = 32;
+  std::ostringstream obj;
+  for (int r = 0; r <= rings; ++r)
+    for (int s = 0; s <= segments; ++s) {
+      const double polar = M_PI * r / rings, around = 2 * M_PI * s / segments;
+      const double x = std::sin(polar) * std::cos(around), y = std::cos(polar), z = std::sin(polar) * std::sin(around);
+      obj << "v " << 2 * x << " " << 2 * y << " " << 2 * z << "\nvn " << x << " " << y << " " << z << "\nvt "
+          << double(s) / segments << " " << double(r) / rings << "\n";
+    }
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const int a = r * (segments + 1) + s + 1, b = a + segments + 1;
+      obj << "f " << a << "/" << a << "/" << a << " " << a + 1 << "/" << a + 1 << "/" << a + 1 << " " << b + 1 << "/"
+          << b + 1 << "/" << b + 1 << " " << b << "/" << b << "/" << b << "\n";
+    }
+  return obj.str();
+}
+
+// Six unlit walls of their own colours around the origin, 10 units away.
+void addColouredWalls() {
+  irr::scene::ISceneManager* scene = gvEngine().sceneManager;
+  const struct {
+    irr::core::vector3df Position, Scale;
+    SColor Colour;
+  } kWalls[] = {
+      {{10, 0, 0}, {1, 30, 30}, SColor(255, 255, 0, 0)},   {{-10, 0, 0}, {1, 30, 30}, SColor(255, 0, 255, 0)},
+      {{0, 10, 0}, {30, 1, 30}, SColor(255, 0, 0, 255)},   {{0, -10, 0}, {30, 1, 30}, SColor(255, 255, 255, 0)},
+      {{0, 0, 10}, {30, 30, 1}, SColor(255, 0, 255, 255)}, {{0, 0, -10}, {30, 30, 1}, SColor(255, 255, 0, 255)},
+  };
+  for (const auto& wall : kWalls) {
+    irr::scene::IMeshSceneNode* node = scene->addCubeSceneNode(1, nullptr, -1, wall.Position, {0, 0, 0}, wall.Scale);
+    scene->getMeshManipulator()->setVertexColors(node->getMesh(), wall.Colour);
+    node->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+    node->setMaterialFlag(irr::video::EMF_BACK_FACE_CULLING, false);
+  }
+}
+
+TEST_F(LightPrePassOnOpenGL, AReflectiveSphereShowsTheWallsAroundItThroughItsCubeMap) {
+  ASSERT_EQ(run("gv.HideObject(1)"), "");
+  dir.write("sphere.obj", sphereObj());
+  addColouredWalls();
+  ASSERT_EQ(run("gv.LoadObject('sphere.obj', 3)"
+                "gv.SetObjectSurfaceParamInt(3, 0, 'ReflectionOptions', 2)"
+                "gv.SetObjectSurfaceParamFloat(3, 0, 'Reflectivity', 1)"),
+            "");
+  ASSERT_EQ(gv::makeCubeMap(1, 64, true, false), 0);
+  ASSERT_EQ(gv::setObjectCubeMap(3, 1), 0);
+  ASSERT_EQ(gv::renderCubeMap(1, 0, 0, 0, true), 0);
+  EXPECT_TRUE(gv::isCubeMapRendered(1));
+  ASSERT_EQ(run("gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 3, 3, 0) gv.SetObjectSurfaceEffect(3, 0, 3)"), "");
+  irr::scene::ICameraSceneNode* camera = gvEngine().camera;
+  camera->setPosition({0, 0, -6});
+  camera->setUpVector({0, 1, 0});
+  camera->setTarget({0, 0, 0});
+  camera->updateAbsolutePosition();
+  irr::video::IImage* shot = frame("lpp_reflective_sphere.png");
+  ASSERT_NE(shot, nullptr);
+  // The sphere's middle faces the camera and mirrors the wall behind it; its sides mirror the
+  // side walls, its top the ceiling.
+  const SColor middle = shot->getPixel(kSize / 2, kSize / 2), left = shot->getPixel(kSize / 2 - 22, kSize / 2),
+               right = shot->getPixel(kSize / 2 + 22, kSize / 2), top = shot->getPixel(kSize / 2, kSize / 2 - 22);
+  shot->drop();
+  EXPECT_EQ(middle.color & 0xFFFFFF, 0xFF00FFu) << std::hex << middle.color;
+  EXPECT_EQ(left.color & 0xFFFFFF, 0x00FF00u) << std::hex << left.color;
+  EXPECT_EQ(right.color & 0xFFFFFF, 0xFF0000u) << std::hex << right.color;
+  EXPECT_EQ(top.color & 0xFFFFFF, 0x0000FFu) << std::hex << top.color;
+  ASSERT_EQ(gv::clearCubeMap(1), 0);
+  EXPECT_FALSE(gv::isCubeMapRendered(1));
+  ASSERT_EQ(gv::deleteCubeMap(1), 0);
+  EXPECT_FALSE(gv::cubeMapExists(1));
+}
+
+// Half floats whose exponent bits are all set: infinities and NaNs.
+int nonFiniteHalves(const char* target) {
+  irr::video::ITexture* texture = gvEngine().driver->findTexture(target);
+  gv::IGvVideoDriverExt* ext = gvManager()->getVideoDriverExt();
+  gv::SGvLockRecord record;
+  gv::SGvTextureLock* lock = texture ? ext->lockTexture2D(texture, gv::EGV_LOCK_READ_ONLY, 0, record) : nullptr;
+  if (!lock) return -1;
+  int found = 0;
+  for (irr::u32 y = 0; y < record.Height; ++y) {
+    const auto* row = reinterpret_cast<const irr::u16*>(static_cast<const char*>(record.Bits) + y * record.Pitch);
+    for (irr::u32 i = 0; i < record.Width * 4; ++i) found += (row[i] & 0x7C00) == 0x7C00;
+  }
+  ext->unlock(lock);
+  return found;
+}
+
+// Lights the rules must draw without a NaN: a black light with a shaft, spot lights with zero
+// cones (shadowed, with a shaft, asking for a shadow-map size that is none of the four), a
+// light of zero range.
+TEST_F(LightPrePassOnOpenGL, DegenerateLightsLeaveNoNaNInTheBuffers) {
+  addCasterAt(0, 0);
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 15) gv.ColorLight(1, 0)"
+                "gv.MakeLight(2) gv.SetPointLight(2, 0, 12, 0) gv.SetSpotLight(2, 0, 0) gv.RotateLight(2, 90, 0, 0)"
+                "gv.SetLightRange(2, 40) gv.SetLightShadow(2, true) gv.SetShadowMapSize(2, 333)"
+                "gv.MakeLight(3) gv.SetPointLight(3, 3, 12, 0) gv.SetSpotLight(3, 30, 0) gv.RotateLight(3, 90, 0, 0)"
+                "gv.SetLightRange(3, 40) gv.SetShadowMapFuzz(3, 1000)"
+                "gv.MakeLight(4) gv.SetPointLight(4, -3, 2, 0) gv.SetLightRange(4, 0)"),
+            "");
+  for (std::int32_t id : {1, 2, 3, 4}) {
+    lightExtension(id).VolumetricOn = 1;
+    lightExtension(id).VolumetricQuality = 2;
+  }
+  irr::video::IImage* shot = frame("lpp_degenerate_lights.png");
+  ASSERT_NE(shot, nullptr);
+  shot->drop();
+  EXPECT_EQ(nonFiniteHalves("LightRTT"), 0);
+  EXPECT_EQ(nonFiniteHalves("BackRTT[0]"), 0);
+  EXPECT_EQ(nonFiniteHalves("NormalRTT"), 0);
+}
+
+// A volumetric light adds a glowing shaft around it to the lit picture; a spot light's shaft
+// stays inside its cone.
+TEST_F(LightPrePassOnOpenGL, VolumetricLightsAddShafts) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, -8, 6, 0) gv.SetLightRange(1, 4)"
+                "gv.MakeLight(2) gv.SetPointLight(2, 8, 10, 0) gv.SetSpotLight(2, 10, 15) gv.RotateLight(2, 90, 0, 0)"
+                "gv.SetLightRange(2, 9)"),
+            "");
+  irr::video::IImage* plain = frame("lpp_without_shafts.png");
+  ASSERT_NE(plain, nullptr);
+  lightExtension(1).VolumetricOn = 1;
+  lightExtension(2).VolumetricOn = 1;
+  irr::video::IImage* shafts = frame("lpp_with_shafts.png");
+  ASSERT_NE(shafts, nullptr);
+  const int pointLight = kSize / 2 - 36, spotLight = kSize / 2 + 36;  // 8 units left and right
+  const int pointBefore = at(plain, pointLight, kSize / 2), pointAfter = at(shafts, pointLight, kSize / 2);
+  const int spotBefore = at(plain, spotLight, kSize / 2), spotAfter = at(shafts, spotLight, kSize / 2);
+  const int outsideBefore = at(plain, spotLight, kSize / 2 - 30), outsideAfter = at(shafts, spotLight, kSize / 2 - 30);
+  plain->drop();
+  shafts->drop();
+  EXPECT_GT(pointAfter, pointBefore + 30);
+  EXPECT_GT(spotAfter, spotBefore + 8);
+  EXPECT_LE(outsideAfter, outsideBefore + 3) << "the spot light's shaft leaked out of its cone";
+}
+
+}  // namespace
