@@ -93,6 +93,15 @@ void releaseRenderers() {
   dropHeld(engine.rendererCtx);
 }
 
+// The particles' curl-noise field: from its cache beside the engine, else built (and cached,
+// unless the engine runs from a package, whose folder is not ours to write).
+void loadCurlNoise() {
+  const std::string cache = joinedBaseDirectory(gv::config::kCurlNoiseCacheFile);
+  const std::string volume = gv::findDataFile(gv::config::kNoiseVolumeFile);
+  if (!engine.manager->getResourceManager()->prepareCurlNoise(cache.c_str(), volume.c_str(), !gv::isArchiveMounted()))
+    gvLog(GVLOG_WARN, "gvIrrlicht: particles move without the curl-noise field");
+}
+
 // Engine resources. The effect resources and the curl noise join this step as their
 // subsystems arrive; everything else has no counterpart here: the libraries the engine
 // needs are linked when it is built, so none can be missing at run time, and every x86-64
@@ -105,6 +114,7 @@ int loadEngineResources() {
     gvSetResourceError("fails to init render");
     return -1;
   }
+  loadCurlNoise();
   // The cube-map and reflection-filter effects feed the render services, which this build
   // does not have yet; they are loaded when those join.
   gvLog(GVLOG_DEBUG, "gvIrrlicht: resource effects are not available in this build");
