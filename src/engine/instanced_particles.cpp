@@ -1,0 +1,232 @@
+#include "engine/instanced_particles.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <vector>
+
+#include "core/log.h"
+#include "engine/gl_access.h"
+
+namespace gv::engine {
+namespace {
+
+using irr::u16;
+using irr::u32;
+
+struct SInstancingFunctions {
+  PFNGLGENBUFFERSPROC GenBuffers = nullptr;
+  PFNGLDELETEBUFFERSPROC DeleteBuffers = nullptr;
+  PFNGLBINDBUFFERPROC BindBuffer = nullptr;
+  PFNGLBUFFERDATAPROC BufferData = nullptr;
+  PFNGLGETATTRIBLOCATIONPROC GetAttribLocation = nullptr;
+  PFNGLVERTEXATTRIBPOINTERPROC VertexAttribPointer = nullptr;
+  PFNGLENABLEVERTEXATTRIBARRAYPROC EnableVertexAttribArray = nullptr;
+  PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
+  PFNGLVERTEXATTRIBDIVISORPROC VertexAttribDivisor = nullptr;
+  PFNGLDRAWELEMENTSINSTANCEDPROC DrawElementsInstanced = nullptr;
+
+  bool complete() const {
+    return GenBuffers && DeleteBuffers && BindBuffer && BufferData && GetAttribLocation && VertexAttribPointer &&
+           EnableVertexAttribArray && DisableVertexAttribArray && VertexAttribDivisor && DrawElementsInstanced;
+  }
+};
+
+const SInstancingFunctions& gl() {
+  static const SInstancingFunctions functions = [] {
+    SInstancingFunctions f;
+    loadGl(f.GenBuffers, "glGenBuffers");
+    loadGl(f.DeleteBuffers, "glDeleteBuffers");
+    loadGl(f.BindBuffer, "glBindBuffer");
+    loadGl(f.BufferData, "glBufferData");
+    loadGl(f.GetAttribLocation, "glGetAttribLocation");
+    loadGl(f.VertexAttribPointer, "glVertexAttribPointer");
+    loadGl(f.EnableVertexAttribArray, "glEnableVertexAttribArray");
+    loadGl(f.DisableVertexAttribArray, "glDisableVertexAttribArray");
+    loadGl(f.VertexAttribDivisor, "glVertexAttribDivisor");
+    loadGl(f.DrawElementsInstanced, "glDrawElementsInstanced");
+    return f;
+  }();
+  return functions;
+}
+
+constexpr float kCorners[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+constexpr u16 kQuadIndices[6] = {0, 2, 1, 0, 3, 2};
+
+struct SSharedBuffers {
+  int References = 0;
+  GLuint Quad = 0, Indices = 0, Instances = 0;
+  bool Failed = false;  // reported once; not retried while nodes hold the buffers
+};
+
+SSharedBuffers& shared() {
+  static SSharedBuffers buffers;
+  return buffers;
+}
+
+void releaseBuffers() {
+  SSharedBuffers& b = shared();
+  if (b.Quad) {
+    const GLuint names[3] = {b.Quad, b.Indices, b.Instances};
+    gl().DeleteBuffers(3, names);
+    gvLog(GVLOG_DEBUG, "CGvParticleSystemSceneNode: remove VertexBuffer");
+  }
+  b.Quad = b.Indices = b.Instances = 0;
+  b.Failed = false;
+}
+
+bool makeBuffers() {
+  SSharedBuffers& b = shared();
+  if (b.Quad) return true;
+  if (b.Failed) return false;
+  if (!gl().complete()) {
+    gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode Error : %s", "OpenGL instancing entry points");
+    gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode: Failed to allocate the vertex buffers");
+    b.Failed = true;
+    return false;
+  }
+  gvLog(GVLOG_DEBUG, "CGvParticleSystemSceneNode: Allocate VertexBuffer for Particles");
+  GLuint names[3] = {};
+  gl().GenBuffers(3, names);
+  b.Quad = names[0], b.Indices = names[1], b.Instances = names[2];
+  gl().BindBuffer(GL_ARRAY_BUFFER, b.Quad);
+  gl().BufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
+  gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Indices);
+  gl().BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kQuadIndices, kQuadIndices, GL_STATIC_DRAW);
+  gl().BindBuffer(GL_ARRAY_BUFFER, b.Instances);
+  gl().BufferData(GL_ARRAY_BUFFER, kMaxParticleInstances * kInstanceFloats * sizeof(float), nullptr, GL_STREAM_DRAW);
+  if (glGetError() != GL_NO_ERROR) {
+    gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode Error : %s", "BufferData");
+    gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode: Failed to allocate the vertex buffers");
+    releaseBuffers();
+    b.Failed = true;
+    return false;
+  }
+  return true;
+}
+
+// Irrlicht applies a material (program, constants, textures, blending) only when it draws:
+// one triangle of three equal points applies it and covers no pixel.
+void applyMaterial(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material) {
+  driver->setTransform(irr::video::ETS_WORLD, irr::core::IdentityMatrix);
+  driver->setMaterial(material);
+  const irr::video::S3DVertex point[3];
+  const u16 indices[3] = {0, 1, 2};
+  driver->drawVertexPrimitiveList(point, 3, indices, 1, irr::video::EVT_STANDARD, irr::scene::EPT_TRIANGLES,
+                                  irr::video::EIT_16BIT);
+}
+
+// The buffer bindings and client texture unit Irrlicht expects back.
+struct SSavedBindings {
+  GLint ArrayBuffer = 0, ElementBuffer = 0, ClientTexture = GL_TEXTURE0;
+  SSavedBindings() {
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &ArrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &ElementBuffer);
+    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &ClientTexture);
+  }
+  ~SSavedBindings() {
+    gl().BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(ArrayBuffer));
+    gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(ElementBuffer));
+    glClientActiveTexture(static_cast<GLenum>(ClientTexture));
+  }
+  SSavedBindings(const SSavedBindings&) = delete;
+  SSavedBindings& operator=(const SSavedBindings&) = delete;
+};
+
+}  // namespace
+
+void grabParticleBuffers() { ++shared().References; }
+
+void dropParticleBuffers() {
+  SSharedBuffers& b = shared();
+  if (b.References <= 0) {
+    gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode: Invalid negative sharedDataRefCount=%d", b.References - 1);
+    b.References = 0;
+    return;
+  }
+  if (--b.References == 0) releaseBuffers();
+}
+
+u32 drawParticleInstances(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material,
+                          const float* instances, u32 count) {
+  if (!driver || driver->getDriverType() != irr::video::EDT_OPENGL || !instances || count == 0) return 0;
+  count = std::min(count, kMaxParticleInstances);
+  applyMaterial(driver, material);
+  GLint program = 0;
+  glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+  const GLint position = program ? gl().GetAttribLocation(static_cast<GLuint>(program), kParticlePositionInput) : -1;
+  if (position < 0) {
+    static bool told = false;
+    if (!told)
+      gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode: the particle material has no program reading %s: nothing drawn",
+            kParticlePositionInput);
+    told = true;
+    return 0;
+  }
+  if (!makeBuffers()) return 0;
+  const SSharedBuffers& b = shared();
+  SSavedBindings saved;
+  // The corners, per vertex, through the arrays Irrlicht's programs read.
+  gl().BindBuffer(GL_ARRAY_BUFFER, b.Quad);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+  glClientActiveTexture(GL_TEXTURE0);
+  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+  glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
+  // The particles, per instance: the buffer is orphaned and refilled each draw.
+  gl().BindBuffer(GL_ARRAY_BUFFER, b.Instances);
+  gl().BufferData(GL_ARRAY_BUFFER, kMaxParticleInstances * kInstanceFloats * sizeof(float), nullptr, GL_STREAM_DRAW);
+  gl().BufferData(GL_ARRAY_BUFFER, count * kInstanceFloats * sizeof(float), instances, GL_STREAM_DRAW);
+  const GLint inputs[3] = {position, gl().GetAttribLocation(static_cast<GLuint>(program), kParticleLifeInput),
+                           gl().GetAttribLocation(static_cast<GLuint>(program), kParticleVelocityInput)};
+  for (int i = 0; i < 3; ++i) {
+    if (inputs[i] < 0) continue;
+    const auto location = static_cast<GLuint>(inputs[i]);
+    gl().EnableVertexAttribArray(location);
+    gl().VertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                             reinterpret_cast<const void*>(i * 3 * sizeof(float)));
+    gl().VertexAttribDivisor(location, 1);
+  }
+  gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Indices);
+  gl().DrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
+  for (GLint input : inputs) {
+    if (input < 0) continue;
+    gl().VertexAttribDivisor(static_cast<GLuint>(input), 0);
+    gl().DisableVertexAttribArray(static_cast<GLuint>(input));
+  }
+  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+  glDisableClientState(GL_VERTEX_ARRAY);
+  return count;
+}
+
+u32 drawParticleQuadsPrebuilt(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material,
+                              const float* instances, u32 count, float size) {
+  if (!driver || !instances) return 0;
+  // 16-bit indices reach 16384 quads a draw.
+  count = std::min<u32>(count, 16384);
+  static std::vector<irr::video::S3DVertex> vertices;
+  static std::vector<u16> indices;
+  vertices.resize(count * 4);
+  if (indices.size() < count * 6u) {
+    indices.resize(count * 6u);
+    for (u32 q = 0; q < count; ++q)
+      for (u32 k = 0; k < 6; ++k) indices[q * 6 + k] = static_cast<u16>(q * 4 + kQuadIndices[k]);
+  }
+  const irr::video::SColor white(255, 255, 255, 255);
+  for (u32 q = 0; q < count; ++q) {
+    const float* p = instances + q * kInstanceFloats;
+    for (u32 c = 0; c < 4; ++c) {
+      const float u = kCorners[c * 2], v = kCorners[c * 2 + 1];
+      vertices[q * 4 + c] = irr::video::S3DVertex(p[0] + (u - 0.5f) * size, p[1] + (0.5f - v) * size, p[2], p[3], p[4],
+                                                  0, white, u, v);
+    }
+  }
+  driver->setTransform(irr::video::ETS_WORLD, irr::core::IdentityMatrix);
+  driver->setMaterial(material);
+  driver->drawVertexPrimitiveList(vertices.data(), count * 4, indices.data(), count * 2, irr::video::EVT_STANDARD,
+                                  irr::scene::EPT_TRIANGLES, irr::video::EIT_16BIT);
+  return count;
+}
+
+}  // namespace gv::engine
