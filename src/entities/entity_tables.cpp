@@ -5,6 +5,7 @@
 #include "entities/camera.h"
 #include "entities/camera_effects.h"
 #include "entities/effects.h"
+#include "entities/emitters.h"
 #include "entities/lights.h"
 #include "entities/music.h"
 #include "entities/objects.h"
@@ -17,5 +18,6 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createObjectTable, gv::destroyObjectTable, ""});
   gvRegisterEngineTables({gv::createCameraState, gv::destroyCameraState, ""});
   gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
+  gvRegisterEngineTables({gv::createFxEmitterTable, gv::destroyFxEmitterTable, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
 }

@@ -54,5 +54,6 @@ extern const luaL_Reg kMusicCommands[];
 extern const luaL_Reg kCameraCommands[];
 extern const luaL_Reg kEffectCommands[];
 extern const luaL_Reg kObjectCommands[];
+extern const luaL_Reg kEmitterCommands[];
 
 }  // namespace gv::script

@@ -19,6 +19,7 @@ const luaL_Reg* const kFamilies[] = {
     gv::script::kEngineCommands, gv::script::kInputCommands, gv::script::kWindowCommands,
     gv::script::kFileCommands,   gv::script::kLightCommands,  gv::script::kMusicCommands,
     gv::script::kCameraCommands, gv::script::kEffectCommands, gv::script::kObjectCommands,
+    gv::script::kEmitterCommands,
 };
 constexpr int kLibrarySize = 256;
 
