@@ -67,9 +67,9 @@ VS_OUTPUT vs_main(float2 corner : TEXCOORD0, float3 centre : PARTICLE_POSITION, 
   float angle = radians(LWHV_Rotation);
   offset = float2(offset.x * cos(angle) - offset.y * sin(angle), offset.x * sin(angle) + offset.y * cos(angle));
 #endif
-  float4 inView = mul(View, float4(centre, 1));
+  float4 inView = mul(float4(centre, 1), View);
   inView.xy += offset;
-  output.Position = mul(Projection, inView);
+  output.Position = mul(inView, Projection);
   output.TexCoord = corner;
   output.Color = color;
   return output;

@@ -99,7 +99,8 @@ bool CGvResourceManager::prepareCurlNoise(const char* cachePath, const char* vol
   } else {
     gvLog(GVLOG_INFO, "Building the curl-noise field (no cache at %s yet)", cachePath ? cachePath : "");
   }
-  const bool fromVolume = volumePath && *volumePath && buildCurlNoiseFromVolume(volumePath);
+  const bool fromVolume = volumePath && *volumePath && device_->getFileSystem()->existFile(volumePath) &&
+                          buildCurlNoiseFromVolume(volumePath);
   if (!fromVolume && !buildCurlNoisePeriodic()) return false;
   if (writeCache && cachePath) saveCurlNoiseCache(cachePath);
   return true;

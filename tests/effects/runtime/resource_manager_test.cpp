@@ -46,7 +46,7 @@ TEST_F(EffectTest, CurlNoiseIsBuiltAtTheFirstStartLoadedAfterwardsAndRebuiltWhen
   // First start: no cache, no noise volume: the procedural field, written out.
   ASSERT_TRUE(resources.prepareCurlNoise(cache.c_str(), dir.file("NoiseVolume.dds").c_str(), true));
   EXPECT_TRUE(logged("Building the curl-noise field (no cache at " + cache + " yet)"));
-  EXPECT_TRUE(logged("CGvResourceManager::buildCurlNoiseFromVolume failed to load"));
+  EXPECT_FALSE(logged("CGvResourceManager::buildCurlNoiseFromVolume"));  // no volume is no fault
   EXPECT_EQ(gvCurlNoise().N, 64u);
   const std::string written = contentOf(cache);
   ASSERT_EQ(written.size(), bytes);
