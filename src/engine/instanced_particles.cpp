@@ -202,30 +202,29 @@ u32 drawParticleInstances(irr::video::IVideoDriver* driver, const irr::video::SM
 
 u32 drawParticleQuadsPrebuilt(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material,
                               const float* instances, u32 count, float size) {
-  if (!driver || !instances) return 0;
-  // 16-bit indices reach 16384 quads a draw.
-  count = std::min<u32>(count, 16384);
+  if (!driver || !instances || count == 0) return 0;
+  // Kept between draws: only a larger count grows them.
   static std::vector<irr::video::S3DVertex> vertices;
-  static std::vector<u16> indices;
-  vertices.resize(count * 4);
-  if (indices.size() < count * 6u) {
-    indices.resize(count * 6u);
+  static std::vector<u32> indices;
+  vertices.resize(static_cast<std::size_t>(count) * 4);
+  if (indices.size() < static_cast<std::size_t>(count) * 6) {
+    indices.resize(static_cast<std::size_t>(count) * 6);
     for (u32 q = 0; q < count; ++q)
-      for (u32 k = 0; k < 6; ++k) indices[q * 6 + k] = static_cast<u16>(q * 4 + kQuadIndices[k]);
+      for (u32 k = 0; k < 6; ++k) indices[q * 6 + k] = q * 4 + kQuadIndices[k];
   }
   const irr::video::SColor white(255, 255, 255, 255);
   for (u32 q = 0; q < count; ++q) {
-    const float* p = instances + q * kInstanceFloats;
+    const float* p = instances + static_cast<std::size_t>(q) * kInstanceFloats;
     for (u32 c = 0; c < 4; ++c) {
       const float u = kCorners[c * 2], v = kCorners[c * 2 + 1];
-      vertices[q * 4 + c] = irr::video::S3DVertex(p[0] + (u - 0.5f) * size, p[1] + (0.5f - v) * size, p[2], p[3], p[4],
-                                                  0, white, u, v);
+      vertices[q * 4 + c] = irr::video::S3DVertex(p[0] + (u - 0.5f) * size, p[1] + (0.5f - v) * size, p[2], p[3],
+                                                  p[4], 0, white, u, v);
     }
   }
   driver->setTransform(irr::video::ETS_WORLD, irr::core::IdentityMatrix);
   driver->setMaterial(material);
   driver->drawVertexPrimitiveList(vertices.data(), count * 4, indices.data(), count * 2, irr::video::EVT_STANDARD,
-                                  irr::scene::EPT_TRIANGLES, irr::video::EIT_16BIT);
+                                  irr::scene::EPT_TRIANGLES, irr::video::EIT_32BIT);
   return count;
 }
 

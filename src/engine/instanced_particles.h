@@ -31,7 +31,8 @@ irr::u32 drawParticleInstances(irr::video::IVideoDriver* driver, const irr::vide
                                const float* instances, irr::u32 count);
 
 // The same quads built on the CPU (four vertices each, expanded by `size` in the world's x
-// and y) and drawn with one ordinary indexed draw: the comparison for the instanced path.
+// and y) and drawn with one ordinary indexed draw of 32-bit indices: what the instanced path
+// is measured against.
 irr::u32 drawParticleQuadsPrebuilt(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material,
                                    const float* instances, irr::u32 count, float size);
 
