@@ -26,10 +26,14 @@ struct SInstancingFunctions {
   PFNGLDISABLEVERTEXATTRIBARRAYPROC DisableVertexAttribArray = nullptr;
   PFNGLVERTEXATTRIBDIVISORPROC VertexAttribDivisor = nullptr;
   PFNGLDRAWELEMENTSINSTANCEDPROC DrawElementsInstanced = nullptr;
+  PFNGLGENVERTEXARRAYSPROC GenVertexArrays = nullptr;
+  PFNGLDELETEVERTEXARRAYSPROC DeleteVertexArrays = nullptr;
+  PFNGLBINDVERTEXARRAYPROC BindVertexArray = nullptr;
 
   bool complete() const {
     return GenBuffers && DeleteBuffers && BindBuffer && BufferData && GetAttribLocation && VertexAttribPointer &&
-           EnableVertexAttribArray && DisableVertexAttribArray && VertexAttribDivisor && DrawElementsInstanced;
+           EnableVertexAttribArray && DisableVertexAttribArray && VertexAttribDivisor && DrawElementsInstanced &&
+           GenVertexArrays && DeleteVertexArrays && BindVertexArray;
   }
 };
 
@@ -46,17 +50,41 @@ const SInstancingFunctions& gl() {
     loadGl(f.DisableVertexAttribArray, "glDisableVertexAttribArray");
     loadGl(f.VertexAttribDivisor, "glVertexAttribDivisor");
     loadGl(f.DrawElementsInstanced, "glDrawElementsInstanced");
+    loadGl(f.GenVertexArrays, "glGenVertexArrays");
+    loadGl(f.DeleteVertexArrays, "glDeleteVertexArrays");
+    loadGl(f.BindVertexArray, "glBindVertexArray");
     return f;
   }();
   return functions;
 }
 
 constexpr float kCorners[8] = {0, 0, 0, 1, 1, 1, 1, 0};
+// Generic attribute slots every OpenGL 3 driver has.
+constexpr GLuint kArraySlots = 16;
 constexpr u16 kQuadIndices[6] = {0, 2, 1, 0, 3, 2};
+
+// The buffer bindings Irrlicht expects back.
+struct SSavedBindings {
+  GLint ArrayBuffer = 0, ElementBuffer = 0;
+  SSavedBindings() {
+    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &ArrayBuffer);
+    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &ElementBuffer);
+  }
+  ~SSavedBindings() {
+    gl().BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(ArrayBuffer));
+    gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(ElementBuffer));
+  }
+  SSavedBindings(const SSavedBindings&) = delete;
+  SSavedBindings& operator=(const SSavedBindings&) = delete;
+};
 
 struct SSharedBuffers {
   int References = 0;
-  GLuint Quad = 0, Indices = 0, Instances = 0;
+  // The draw's own vertex array object: its arrays, divisors and index buffer never touch the
+  // default one Irrlicht draws with (changing that one, even when put back, stopped later
+  // meshes from drawing on Mesa).
+  GLuint Arrays = 0;
+  GLuint Indices = 0, Instances = 0;
   bool Failed = false;  // reported once; not retried while nodes hold the buffers
 };
 
@@ -67,18 +95,19 @@ SSharedBuffers& shared() {
 
 void releaseBuffers() {
   SSharedBuffers& b = shared();
-  if (b.Quad) {
-    const GLuint names[3] = {b.Quad, b.Indices, b.Instances};
-    gl().DeleteBuffers(3, names);
+  if (b.Arrays) {
+    const GLuint names[2] = {b.Indices, b.Instances};
+    gl().DeleteBuffers(2, names);
+    gl().DeleteVertexArrays(1, &b.Arrays);
     gvLog(GVLOG_DEBUG, "CGvParticleSystemSceneNode: remove VertexBuffer");
   }
-  b.Quad = b.Indices = b.Instances = 0;
+  b.Arrays = b.Indices = b.Instances = 0;
   b.Failed = false;
 }
 
 bool makeBuffers() {
   SSharedBuffers& b = shared();
-  if (b.Quad) return true;
+  if (b.Arrays) return true;
   if (b.Failed) return false;
   if (!gl().complete()) {
     gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode Error : %s", "OpenGL instancing entry points");
@@ -87,15 +116,17 @@ bool makeBuffers() {
     return false;
   }
   gvLog(GVLOG_DEBUG, "CGvParticleSystemSceneNode: Allocate VertexBuffer for Particles");
-  GLuint names[3] = {};
-  gl().GenBuffers(3, names);
-  b.Quad = names[0], b.Indices = names[1], b.Instances = names[2];
-  gl().BindBuffer(GL_ARRAY_BUFFER, b.Quad);
-  gl().BufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
+  GLuint names[2] = {};
+  gl().GenBuffers(2, names);
+  b.Indices = names[0], b.Instances = names[1];
+  gl().GenVertexArrays(1, &b.Arrays);
+  SSavedBindings saved;
+  gl().BindVertexArray(b.Arrays);
   gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Indices);
   gl().BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kQuadIndices, kQuadIndices, GL_STATIC_DRAW);
   gl().BindBuffer(GL_ARRAY_BUFFER, b.Instances);
   gl().BufferData(GL_ARRAY_BUFFER, kMaxParticleInstances * kInstanceFloats * sizeof(float), nullptr, GL_STREAM_DRAW);
+  gl().BindVertexArray(0);
   if (glGetError() != GL_NO_ERROR) {
     gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode Error : %s", "BufferData");
     gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode: Failed to allocate the vertex buffers");
@@ -107,32 +138,17 @@ bool makeBuffers() {
 }
 
 // Irrlicht applies a material (program, constants, textures, blending) only when it draws:
-// one triangle of three equal points applies it and covers no pixel.
+// one triangle of one point three times (the same vertex number too, which particle programs
+// read) applies it and covers no pixel.
 void applyMaterial(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material) {
   driver->setTransform(irr::video::ETS_WORLD, irr::core::IdentityMatrix);
   driver->setMaterial(material);
   const irr::video::S3DVertex point[3];
-  const u16 indices[3] = {0, 1, 2};
+  const u16 indices[3] = {0, 0, 0};
   driver->drawVertexPrimitiveList(point, 3, indices, 1, irr::video::EVT_STANDARD, irr::scene::EPT_TRIANGLES,
                                   irr::video::EIT_16BIT);
 }
 
-// The buffer bindings and client texture unit Irrlicht expects back.
-struct SSavedBindings {
-  GLint ArrayBuffer = 0, ElementBuffer = 0, ClientTexture = GL_TEXTURE0;
-  SSavedBindings() {
-    glGetIntegerv(GL_ARRAY_BUFFER_BINDING, &ArrayBuffer);
-    glGetIntegerv(GL_ELEMENT_ARRAY_BUFFER_BINDING, &ElementBuffer);
-    glGetIntegerv(GL_CLIENT_ACTIVE_TEXTURE, &ClientTexture);
-  }
-  ~SSavedBindings() {
-    gl().BindBuffer(GL_ARRAY_BUFFER, static_cast<GLuint>(ArrayBuffer));
-    gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLuint>(ElementBuffer));
-    glClientActiveTexture(static_cast<GLenum>(ClientTexture));
-  }
-  SSavedBindings(const SSavedBindings&) = delete;
-  SSavedBindings& operator=(const SSavedBindings&) = delete;
-};
 
 }  // namespace
 
@@ -167,36 +183,25 @@ u32 drawParticleInstances(irr::video::IVideoDriver* driver, const irr::video::SM
   if (!makeBuffers()) return 0;
   const SSharedBuffers& b = shared();
   SSavedBindings saved;
-  // The corners, per vertex, through the arrays Irrlicht's programs read.
-  gl().BindBuffer(GL_ARRAY_BUFFER, b.Quad);
-  glEnableClientState(GL_VERTEX_ARRAY);
-  glVertexPointer(2, GL_FLOAT, 0, nullptr);
-  glClientActiveTexture(GL_TEXTURE0);
-  glEnableClientState(GL_TEXTURE_COORD_ARRAY);
-  glTexCoordPointer(2, GL_FLOAT, 0, nullptr);
-  // The particles, per instance: the buffer is orphaned and refilled each draw.
+  gl().BindVertexArray(b.Arrays);
+  // The particles: the buffer is orphaned and refilled each draw.
   gl().BindBuffer(GL_ARRAY_BUFFER, b.Instances);
   gl().BufferData(GL_ARRAY_BUFFER, kMaxParticleInstances * kInstanceFloats * sizeof(float), nullptr, GL_STREAM_DRAW);
   gl().BufferData(GL_ARRAY_BUFFER, count * kInstanceFloats * sizeof(float), instances, GL_STREAM_DRAW);
-  const GLint inputs[3] = {position, gl().GetAttribLocation(static_cast<GLuint>(program), kParticleLifeInput),
-                           gl().GetAttribLocation(static_cast<GLuint>(program), kParticleVelocityInput)};
+  const auto location = [&](const char* name) { return gl().GetAttribLocation(static_cast<GLuint>(program), name); };
+  const GLint inputs[3] = {position, location(kParticleLifeInput), location(kParticleVelocityInput)};
+  // Programs differ in where they read the particles: the array's attributes are set anew.
+  for (GLuint at = 0; at < kArraySlots; ++at) gl().DisableVertexAttribArray(at);
   for (int i = 0; i < 3; ++i) {
     if (inputs[i] < 0) continue;
-    const auto location = static_cast<GLuint>(inputs[i]);
-    gl().EnableVertexAttribArray(location);
-    gl().VertexAttribPointer(location, 3, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+    const auto at = static_cast<GLuint>(inputs[i]);
+    gl().EnableVertexAttribArray(at);
+    gl().VertexAttribPointer(at, 3, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
                              reinterpret_cast<const void*>(i * 3 * sizeof(float)));
-    gl().VertexAttribDivisor(location, 1);
+    gl().VertexAttribDivisor(at, 1);
   }
-  gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Indices);
   gl().DrawElementsInstanced(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT, nullptr, static_cast<GLsizei>(count));
-  for (GLint input : inputs) {
-    if (input < 0) continue;
-    gl().VertexAttribDivisor(static_cast<GLuint>(input), 0);
-    gl().DisableVertexAttribArray(static_cast<GLuint>(input));
-  }
-  glDisableClientState(GL_TEXTURE_COORD_ARRAY);
-  glDisableClientState(GL_VERTEX_ARRAY);
+  gl().BindVertexArray(0);
   return count;
 }
 

@@ -1,11 +1,11 @@
 #pragma once
-// Particles drawn in one instanced draw: a unit quad (corners (0, 0), (0, 1), (1, 1), (1, 0)
-// in texture coordinate 0 and in the position) repeated once per particle, the particle's
-// nine floats (position; birth, death, 0; velocity) fed to the bound program's per-instance
-// inputs. Vertex programs name those inputs by the semantics PARTICLE_POSITION,
-// PARTICLE_LIFE and PARTICLE_VELOCITY (the HLSL translation keeps such inputs as generic
-// attributes, the only ones OpenGL can step per instance). The buffers live while some node
-// holds a reference; Irrlicht's state is restored after each draw.
+// Particles drawn in one instanced draw: a quad of four vertices (numbered 0 to 3, the corners
+// (0, 0), (0, 1), (1, 1), (1, 0); programs read the number as SV_VertexID) repeated once per
+// particle, the particle's nine floats (position; birth, death, 0; velocity) fed to the bound
+// program's per-instance inputs of the semantics PARTICLE_POSITION, PARTICLE_LIFE and
+// PARTICLE_VELOCITY: the HLSL translation keeps such inputs as generic attributes, the only
+// ones OpenGL steps per instance. The draw has a vertex array object of its own, so that
+// Irrlicht's arrays are never touched. The buffers live while some node holds a reference.
 #include <irrlicht.h>
 
 namespace gv::engine {

@@ -107,6 +107,18 @@ int SetFxEmitterEffectFromFile(lua_State* L) {
   return finishCommand(L, 0);
 }
 
+// The curl-noise field's strength and (optionally) the scale it is sampled at: what scenes set
+// from channels, open to scripts too.
+int SetFxEmitterCurlNoise(lua_State* L) {
+  requireSetup(L);
+  const std::int32_t id = checkInt(L, 1);
+  const f32 power = checkFloat(L, 2);
+  const bool withFrequency = !lua_isnoneornil(L, 3);
+  const f32 frequency = withFrequency ? checkFloat(L, 3) : 0.f;
+  if (setFxEmitterCurlNoisePower(id, power) == 0 && withFrequency) setFxEmitterCurlNoiseFrequency(id, frequency);
+  return finishCommand(L, 0);
+}
+
 std::uint32_t checkColour(lua_State* L, int arg) { return static_cast<std::uint32_t>(luaL_checkunsigned(L, arg)); }
 
 int showFxEmitterOn(std::int32_t id) { return showFxEmitter(id, true); }
@@ -149,6 +161,8 @@ const luaL_Reg kEmitterCommands[] = {
     {"SetFxEmitterEffectFromFile", SetFxEmitterEffectFromFile},
     {"SetFxEmitterDefaultEffect", onEmitter<setFxEmitterDefaultEffect>},
     {"SetFxEmitterEffectTechnique", onEmitterValue<std::int32_t, setFxEmitterEffectTechnique, checkInt>},
+    {"SetFxEmitterCurlNoise", SetFxEmitterCurlNoise},
+    {"SetFxEmitterRandomVelocity", onEmitterValue<f32, setFxEmitterRandomVelocity, checkFloat>},
     {"FxResetEmitter", onEmitter<resetFxEmitter>},
     {"FxResetEmitterEmittedCount", onEmitter<resetFxEmitterEmittedCount>},
     {nullptr, nullptr},

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "context/engine.h"
 #include "core/environment.h"
@@ -132,6 +133,35 @@ TEST_F(EmittersOnOpenGL, AdditiveSpritesBrightenWhereTheyOverlap) {
   // Adding (ONE, ONE - source colour): 64 + 64 x (1 - 64/255) = 112.
   EXPECT_NEAR(both.getRed(), 112, 8);
   EXPECT_GT(both.getRed(), single.getRed() + 30);
+}
+
+// A mesh keeps drawing in the frames after particles were drawn (the particle draw once left
+// Irrlicht's vertex arrays so that later meshes vanished).
+TEST_F(EmittersOnOpenGL, MeshesStillDrawInTheFramesAfterParticles) {
+  dir.write("cube.obj",
+            "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\nv -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+            "f 1 3 2\nf 1 4 3\nf 5 6 7\nf 5 7 8\nf 1 2 6\nf 1 6 5\nf 4 8 7\nf 4 7 3\nf 1 5 8\nf 1 8 4\n"
+            "f 2 3 7\nf 2 7 6\n");
+  ASSERT_EQ(run("gv.ColorBackdrop(0xFF808080) gv.LoadObject('cube.obj', 1) gv.PositionObject(1, -3, 0, 0)"
+                " gv.MakeFxEmitterBox(1, '', 0, 0, 0) gv.PositionFxEmitter(1, 3, 0, 0) gv.SetFxEmitterDefaultEffect(1)"
+                " gv.SetFxEmitterLifeTime(1, 100) gv.SetFxEmitterBirthRate(1, 10) gv.SetFxEmitterParticleLimit(1, 1)"),
+            "");
+  auto darkPixels = [](irr::video::IImage* image) {
+    int dark = 0;
+    for (irr::u32 y = 0; y < kHeight; ++y)
+      for (irr::u32 x = 0; x < kWidth; ++x) dark += image->getPixel(x, y).getRed() < 0x40;
+    return dark;
+  };
+  std::vector<int> dark;
+  for (irr::u32 t = 1000; t <= 2000; t += 250) {
+    irr::video::IImage* image = frame(t, "emitter_and_mesh_" + std::to_string(t) + ".png");
+    ASSERT_NE(image, nullptr);
+    dark.push_back(darkPixels(image));
+    image->drop();
+  }
+  EXPECT_EQ(gv::findFxEmitter(1)->getEmitter()->getAliveCount(), 1u);
+  EXPECT_GT(dark.front(), 200);  // the unlit cube, dark on grey
+  for (int d : dark) EXPECT_EQ(d, dark.front());
 }
 
 }  // namespace

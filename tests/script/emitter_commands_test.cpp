@@ -130,6 +130,8 @@ TEST_F(EmitterCommandsTest, EachFailureIsRaisedAgainstItsArgument) {
        "bad argument #2 to 'SetFxEmitterEffectFromFile' (FxEmitter ID 1: Failed to compile effect missing.dae)"},
       {"gv.SetFxEmitterDefaultEffect(1000)", "bad argument #1 to 'SetFxEmitterDefaultEffect' (" + missing},
       {"gv.SetFxEmitterEffectTechnique(1000, 0)", "bad argument #1 to 'SetFxEmitterEffectTechnique' (" + missing},
+      {"gv.SetFxEmitterCurlNoise(1000, 1)", "bad argument #1 to 'SetFxEmitterCurlNoise' (" + missing},
+      {"gv.SetFxEmitterRandomVelocity(1000, 1)", "bad argument #1 to 'SetFxEmitterRandomVelocity' (" + missing},
       {"gv.FxResetEmitter(1000)", "bad argument #1 to 'FxResetEmitter' (" + missing},
       {"gv.FxResetEmitterEmittedCount(1000)", "bad argument #1 to 'FxResetEmitterEmittedCount' (" + missing},
       {"gv.LoadEffectForFxEmitter('plain.dae', 1, 1000)", "bad argument #3 to 'LoadEffectForFxEmitter' (" + missing},
@@ -198,7 +200,8 @@ TEST_F(EmitterCommandsTest, SettersReachTheEmitterAndTheSpriteSurface) {
                 " gv.SetFxEmitterLifeTime(1, 4, 2) gv.SetFxEmitterExplosion(1, 6) gv.SetFxEmitterWeight(1, 2)"
                 " gv.SetFxEmitterResistance(1, 0.25) gv.SetFxEmitterVibration(1, 7)"
                 " gv.SetFxEmitterParticleLimit(1, 300) gv.SetFxEmitterRotation(1, 45)"
-                " gv.PositionFxEmitter(1, 1, 2, 3) gv.RotateFxEmitter(1, 0, 90, 0)"),
+                " gv.PositionFxEmitter(1, 1, 2, 3) gv.RotateFxEmitter(1, 0, 90, 0)"
+                " gv.SetFxEmitterCurlNoise(1, 2, 0.5) gv.SetFxEmitterRandomVelocity(1, 3)"),
             "");
   const gv::SGvFxEmitterData& d = data(1);
   EXPECT_EQ(d.ParticleSize, 6.f);  // twice the size, in both places
@@ -216,6 +219,11 @@ TEST_F(EmitterCommandsTest, SettersReachTheEmitterAndTheSpriteSurface) {
   EXPECT_EQ(sprite(1).Rotation, 45.f);
   EXPECT_EQ(gv::findFxEmitter(1)->getPosition(), irr::core::vector3df(1, 2, 3));
   EXPECT_EQ(gv::findFxEmitter(1)->getRotation(), irr::core::vector3df(0, 90, 0));
+  EXPECT_EQ(d.CurlNoisePower, 2.f);
+  EXPECT_EQ(d.CurlNoiseFrequency, 0.5f);
+  EXPECT_EQ(d.RandomVelocity, 3.f);
+  ASSERT_EQ(run("gv.SetFxEmitterCurlNoise(1, 4)"), "");  // the frequency stays
+  EXPECT_EQ(d.CurlNoiseFrequency, 0.5f);
   ASSERT_EQ(run("gv.SetFxEmitterLifeTime(1, 5)"), "");  // no range: 0
   EXPECT_EQ(d.LifeTimeRange, 0.f);
 
