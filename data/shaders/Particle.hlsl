@@ -1,11 +1,10 @@
 // HyperVoxel sprites: every particle is one camera-facing quad. The quad's corner comes per
 // vertex (its number, 0 to 3, the quad's corners (0, 0), (0, 1), (1, 1), (1, 0)); the particle
-// comes per instance: its position, its
-// life (birth, death, 0) and its velocity, in seconds and world units. The sprite's look is
-// the node's HyperVoxel surface: its image, colour, size, rotation and the colour and size
-// gradients over the particle's age (keys at ages in seconds; after the last key a sentinel
-// repeats the last value). Matrices declared in an effect file arrive transposed: multiply
-// them from the left, mul(Matrix, vector).
+// comes per instance: its position and its life (birth, death, 0), in seconds and world units.
+// The sprite's look is the node's HyperVoxel surface: its image, colour, size, rotation and the
+// colour and size gradients over the particle's age (keys at ages in seconds; after the last
+// key a sentinel repeats the last value). The COLLADA document hands its matrices over as
+// declared, not transposed: vectors multiply them from the left, mul(vector, Matrix).
 //
 // Macros from the surface: USE_TEX_COLOR (the sprite colour is the image's), USE_COLOR_GRADIENT,
 // USE_SIZE_GRADIENT, USE_ROTATION, and one of USE_BLEND_ALPHA, USE_BLEND_ADD, USE_BLEND_SUB.
