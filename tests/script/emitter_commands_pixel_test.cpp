@@ -135,6 +135,32 @@ TEST_F(EmittersOnOpenGL, AdditiveSpritesBrightenWhereTheyOverlap) {
   EXPECT_GT(both.getRed(), single.getRed() + 30);
 }
 
+// A colour gradient over the particle's age: red when born, blue two seconds later; the
+// sprite's centre follows it.
+TEST_F(EmittersOnOpenGL, SpritesTakeTheirGradientColourByAge) {
+  ASSERT_EQ(run("gv.MakeFxEmitterBox(1, '', 0, 0, 0) gv.SetFxEmitterParticleSize(1, 2)"
+                " gv.SetFxEmitterLifeTime(1, 100) gv.SetFxEmitterBirthRate(1, 10) gv.SetFxEmitterParticleLimit(1, 1)"),
+            "");
+  const float keys[] = {0, 1, 0, 0, 1, 2, 0, 0, 1, 1};
+  ASSERT_EQ(gv::setFxEmitterGradient(1, gv::EGVEG_COLOR, 2, keys), 0);
+  ASSERT_EQ(run("gv.SetFxEmitterDefaultEffect(1)"), "");  // built with the gradient's variant
+  frame(1000, "emitter_gradient_start.png")->drop();
+  struct Step {
+    irr::u32 time;
+    int red, blue;
+  } steps[] = {{1100, 255, 0}, {2100, 128, 128}, {3100, 0, 255}, {5000, 0, 255}};
+  for (const Step& step : steps) {
+    const std::string picture = "emitter_gradient_" + std::to_string(step.time) + ".png";
+    irr::video::IImage* image = frame(step.time, picture);
+    ASSERT_NE(image, nullptr);
+    const SColor centre = image->getPixel(kWidth / 2, kHeight / 2);
+    image->drop();
+    // Born at 1.1 s (the first update births nothing): ages 0, 1, 2 and 3.9 s.
+    EXPECT_NEAR(centre.getRed(), step.red, 12) << picture;
+    EXPECT_NEAR(centre.getBlue(), step.blue, 12) << picture;
+  }
+}
+
 // A mesh keeps drawing in the frames after particles were drawn (the particle draw once left
 // Irrlicht's vertex arrays so that later meshes vanished).
 TEST_F(EmittersOnOpenGL, MeshesStillDrawInTheFramesAfterParticles) {
