@@ -1,6 +1,6 @@
 // HyperVoxel sprites: every particle is one camera-facing quad. The quad's corner comes per
-// vertex (its number, 0 to 3, the quad's corners (0, 0), (0, 1), (1, 1), (1, 0)); the particle
-// comes per instance: its position and its life (birth, death, 0), in seconds and world units.
+// vertex as the POSITION's x and y ((0, 0), (0, 1), (1, 1), (1, 0)); the particle comes per
+// instance: its position and its life (birth, death, 0), in seconds and world units.
 // The sprite's look is the node's HyperVoxel surface: its image, colour, size, rotation and the
 // colour and size gradients over the particle's age (keys at ages in seconds; after the last
 // key a sentinel repeats the last value). The COLLADA document hands its matrices over as
@@ -43,9 +43,8 @@ void gradientAt(float age, float keyCount, float keys[8], out int index, out flo
   }
 }
 
-VS_OUTPUT vs_main(uint vertex : SV_VertexID, float3 centre : PARTICLE_POSITION, float3 life : PARTICLE_LIFE) {
-  // Corners 0 to 3 of the quad: (0, 0), (0, 1), (1, 1), (1, 0).
-  float2 corner = float2(vertex >= 2 ? 1 : 0, vertex == 1 || vertex == 2 ? 1 : 0);
+VS_OUTPUT vs_main(float4 quadCorner : POSITION, float3 centre : PARTICLE_POSITION, float3 life : PARTICLE_LIFE) {
+  float2 corner = quadCorner.xy;
   VS_OUTPUT output;
   float age = Time - life.x;
   float4 color = LWHV_Color;

@@ -84,7 +84,7 @@ struct SSharedBuffers {
   // default one Irrlicht draws with (changing that one, even when put back, stopped later
   // meshes from drawing on Mesa).
   GLuint Arrays = 0;
-  GLuint Indices = 0, Instances = 0;
+  GLuint Quad = 0, Indices = 0, Instances = 0;
   bool Failed = false;  // reported once; not retried while nodes hold the buffers
 };
 
@@ -96,12 +96,12 @@ SSharedBuffers& shared() {
 void releaseBuffers() {
   SSharedBuffers& b = shared();
   if (b.Arrays) {
-    const GLuint names[2] = {b.Indices, b.Instances};
-    gl().DeleteBuffers(2, names);
+    const GLuint names[3] = {b.Quad, b.Indices, b.Instances};
+    gl().DeleteBuffers(3, names);
     gl().DeleteVertexArrays(1, &b.Arrays);
     gvLog(GVLOG_DEBUG, "CGvParticleSystemSceneNode: remove VertexBuffer");
   }
-  b.Arrays = b.Indices = b.Instances = 0;
+  b.Arrays = b.Quad = b.Indices = b.Instances = 0;
   b.Failed = false;
 }
 
@@ -116,12 +116,19 @@ bool makeBuffers() {
     return false;
   }
   gvLog(GVLOG_DEBUG, "CGvParticleSystemSceneNode: Allocate VertexBuffer for Particles");
-  GLuint names[2] = {};
-  gl().GenBuffers(2, names);
-  b.Indices = names[0], b.Instances = names[1];
+  GLuint names[3] = {};
+  gl().GenBuffers(3, names);
+  b.Quad = names[0], b.Indices = names[1], b.Instances = names[2];
   gl().GenVertexArrays(1, &b.Arrays);
   SSavedBindings saved;
   gl().BindVertexArray(b.Arrays);
+  // The corners, per vertex, as the position: programs that read POSITION keep generic
+  // attribute 0 (which the compatibility profile gives the position) off the particles, and
+  // attribute 0 must not step per instance.
+  gl().BindBuffer(GL_ARRAY_BUFFER, b.Quad);
+  gl().BufferData(GL_ARRAY_BUFFER, sizeof kCorners, kCorners, GL_STATIC_DRAW);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
   gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Indices);
   gl().BufferData(GL_ELEMENT_ARRAY_BUFFER, sizeof kQuadIndices, kQuadIndices, GL_STATIC_DRAW);
   gl().BindBuffer(GL_ARRAY_BUFFER, b.Instances);
@@ -172,7 +179,7 @@ u32 drawParticleInstances(irr::video::IVideoDriver* driver, const irr::video::SM
   GLint program = 0;
   glGetIntegerv(GL_CURRENT_PROGRAM, &program);
   const GLint position = program ? gl().GetAttribLocation(static_cast<GLuint>(program), kParticlePositionInput) : -1;
-  if (position < 0) {
+  if (position <= 0) {  // none, or on attribute 0, which cannot step per instance
     static bool told = false;
     if (!told)
       gvLog(GVLOG_ERROR, "CGvParticleSystemSceneNode: the particle material has no program reading %s: nothing drawn",
@@ -184,6 +191,11 @@ u32 drawParticleInstances(irr::video::IVideoDriver* driver, const irr::video::SM
   const SSharedBuffers& b = shared();
   SSavedBindings saved;
   gl().BindVertexArray(b.Arrays);
+  // The array's quad and indices, bound again each draw (cheap, and sure).
+  gl().BindBuffer(GL_ARRAY_BUFFER, b.Quad);
+  glEnableClientState(GL_VERTEX_ARRAY);
+  glVertexPointer(2, GL_FLOAT, 0, nullptr);
+  gl().BindBuffer(GL_ELEMENT_ARRAY_BUFFER, b.Indices);
   // The particles: the buffer is orphaned and refilled each draw.
   gl().BindBuffer(GL_ARRAY_BUFFER, b.Instances);
   gl().BufferData(GL_ARRAY_BUFFER, kMaxParticleInstances * kInstanceFloats * sizeof(float), nullptr, GL_STREAM_DRAW);
@@ -191,7 +203,7 @@ u32 drawParticleInstances(irr::video::IVideoDriver* driver, const irr::video::SM
   const auto location = [&](const char* name) { return gl().GetAttribLocation(static_cast<GLuint>(program), name); };
   const GLint inputs[3] = {position, location(kParticleLifeInput), location(kParticleVelocityInput)};
   // Programs differ in where they read the particles: the array's attributes are set anew.
-  for (GLuint at = 0; at < kArraySlots; ++at) gl().DisableVertexAttribArray(at);
+  for (GLuint at = 1; at < kArraySlots; ++at) gl().DisableVertexAttribArray(at);
   for (int i = 0; i < 3; ++i) {
     if (inputs[i] < 0) continue;
     const auto at = static_cast<GLuint>(inputs[i]);

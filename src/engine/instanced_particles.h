@@ -1,7 +1,6 @@
 #pragma once
-// Particles drawn in one instanced draw: a quad of four vertices (numbered 0 to 3, the corners
-// (0, 0), (0, 1), (1, 1), (1, 0); programs read the number as SV_VertexID) repeated once per
-// particle, the particle's nine floats (position; birth, death, 0; velocity) fed to the bound
+// Particles drawn in one instanced draw: a quad whose four vertices have the corners (0, 0),
+// (0, 1), (1, 1), (1, 0) as their POSITION (x and y) repeated once per particle, the particle's nine floats (position; birth, death, 0; velocity) fed to the bound
 // program's per-instance inputs of the semantics PARTICLE_POSITION, PARTICLE_LIFE and
 // PARTICLE_VELOCITY: the HLSL translation keeps such inputs as generic attributes, the only
 // ones OpenGL steps per instance. The draw has a vertex array object of its own, so that

@@ -305,10 +305,10 @@ u32 emitFromParent(SGvFxEmitterData& d, f32 now, f32 dt, u32 allowed) {
 }
 
 // The curl field at a particle's position, in byte units.
-SGvVec4 curlAt(SGvVec4 position, f32 frequency) {
+SGvVec4 curlAt(const SGvCurlNoiseField& field, SGvVec4 position, f32 frequency) {
   const f32 p[3] = {position.X * frequency, position.Y * frequency, position.Z * frequency};
   f32 c[3];
-  gvSampleCurlNoise(gvCurlNoise(), p, c);
+  gvSampleCurlNoise(field, p, c);
   return {c[0], c[1], c[2], 0};
 }
 
@@ -344,6 +344,7 @@ void move(SGvFxEmitterData& d, f32 now, f32 dt) {
   // A damping past the whole velocity in one step would reverse it and grow without bound.
   const f32 damping = std::min(d.Resistance / d.Weight * dt, 1.f);
   const SGvVec4 fall = d.Gravity * dt;
+  const SGvCurlNoiseField& field = gvCurlNoise();
   while (p) {
     SGvParticle* next = p->Next;
     if (p->Death < now) {
@@ -357,7 +358,7 @@ void move(SGvFxEmitterData& d, f32 now, f32 dt) {
       const f32 z = draw() - 0.5f, y = draw() - 0.5f, x = draw() - 0.5f;
       p->Velocity = p->Velocity + SGvVec4{x, y, z, 0} * jitter;
     }
-    if constexpr (kCurl) p->Position = p->Position + curlAt(p->Position, d.CurlNoiseFrequency) * curlScale;
+    if constexpr (kCurl) p->Position = p->Position + curlAt(field, p->Position, d.CurlNoiseFrequency) * curlScale;
     if constexpr (kResist) p->Velocity = p->Velocity - p->Velocity * damping;
     if constexpr (kGravity) p->Velocity = p->Velocity + fall;
     p->Position = p->Position + p->Velocity * dt;
