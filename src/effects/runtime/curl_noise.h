@@ -59,9 +59,10 @@ inline void gvSampleCurlNoise(const SGvCurlNoiseField& f, const float p[3], floa
     // Cells within the range of int are wrapped in integers (the common case: fast); farther
     // ones, where every float is a whole number, in doubles.
     if (std::fabs(p[axis]) < 1e9f) {
-      const float cell = std::floor(p[axis]);
-      frac[axis] = p[axis] - cell;
-      const int whole = static_cast<int>(cell);
+      // floor without a library call: truncate, then step down for negative fractions.
+      int whole = static_cast<int>(p[axis]);
+      whole -= p[axis] < static_cast<float>(whole) ? 1 : 0;
+      frac[axis] = p[axis] - static_cast<float>(whole);
       at = powerOfTwo ? whole & (n - 1) : ((whole % n) + n) % n;
     } else {
       const double cell = std::floor(static_cast<double>(p[axis]));
