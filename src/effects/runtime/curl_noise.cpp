@@ -1,8 +1,11 @@
 #include "effects/runtime/curl_noise.h"
 
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "core/log.h"
@@ -186,10 +189,17 @@ bool gvLoadCurlNoiseCache(const char* path, SGvCurlNoiseField& out) {
 }
 
 bool gvSaveCurlNoiseCache(const char* path, const SGvCurlNoiseField& in) {
-  std::FILE* file = path ? std::fopen(path, "wb") : nullptr;
+  // Written beside the cache and renamed over it: another engine starting meanwhile reads the
+  // old cache or the new one, never half of one.
+  const std::string partial = std::string(path ? path : "") + ".part" + std::to_string(::getpid());
+  std::FILE* file = path ? std::fopen(partial.c_str(), "wb") : nullptr;
   bool ok = file && std::fwrite(in.Cells.data(), 1, in.Cells.size(), file) == in.Cells.size();
   if (file && std::fclose(file) != 0) ok = false;
-  if (!ok) gvLog(GVLOG_ERROR, "failed to write CurlNoise3D file '%s'", path ? path : "");
+  if (ok) ok = std::rename(partial.c_str(), path) == 0;
+  if (!ok) {
+    if (file) std::remove(partial.c_str());
+    gvLog(GVLOG_ERROR, "failed to write CurlNoise3D file '%s'", path ? path : "");
+  }
   return ok;
 }
 
