@@ -161,8 +161,17 @@ int loadResourceEffects() {
   return 0;
 }
 
-// Engine resources. The effect resources and the curl noise join this step as their
-// subsystems arrive; everything else has no counterpart here: the libraries the engine
+// The particles' curl-noise field: from its cache beside the engine, else built (and cached,
+// unless the engine runs from a package, whose folder is not ours to write).
+void loadCurlNoise() {
+  const std::string cache = joinedBaseDirectory(gv::config::kCurlNoiseCacheFile);
+  const std::string volume = gv::findDataFile(gv::config::kNoiseVolumeFile);
+  if (!engine.manager->getResourceManager()->prepareCurlNoise(cache.c_str(), volume.c_str(), !gv::isArchiveMounted()))
+    gvLog(GVLOG_WARN, "gvIrrlicht: particles move without the curl-noise field");
+}
+
+// Engine resources: the effect resources and the curl noise. Everything else has no
+// counterpart here: the libraries the engine
 // needs are linked when it is built, so none can be missing at run time, and every x86-64
 // processor has SSE.
 int loadEngineResources() {
@@ -174,6 +183,7 @@ int loadEngineResources() {
     return -1;
   }
   if (loadResourceEffects() != 0) return -1;
+  loadCurlNoise();
   // Direct3D 9 announces device resets and losses; OpenGL contexts are neither reset nor
   // lost, so the driver never raises SGvEngineFlags::deviceLost and nothing is registered.
   return 0;

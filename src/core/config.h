@@ -22,6 +22,14 @@ constexpr const char* kShaderCacheDirectory = "shadersCache";
 constexpr const char* kPointLookupExtension = ".gpnts";
 constexpr const char* kMorphMapExtension = ".gmorph";
 
+// The curl-noise field's cache in the base directory, and the noise volume it is built from.
+constexpr const char* kCurlNoiseCacheFile = "curlNoise3D.cache";
+constexpr const char* kNoiseVolumeFile = "NoiseVolume.dds";
+
+// Particles: the default sprite image and the default particle effect, found in the data folders.
+constexpr const char* kDefaultParticleImage = "GvDefaultParticle.png";
+constexpr const char* kDefaultParticleEffect = "Particle.dae";
+
 // Environment switches: set to anything but "" or "0" to turn them on.
 constexpr const char* kNoBoxesVariable = "GAVO_NO_BOXES";        // message boxes go to stderr
 constexpr const char* kCiVariable = "CI";                        // the same, on build machines

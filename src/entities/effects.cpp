@@ -4,6 +4,7 @@
 #include "core/log.h"
 #include "effects/defs/pass_interpretation.h"
 #include "entities/images.h"
+#include "renderer/renderer.h"
 #include "resources/files/files.h"
 
 #include <cstring>
@@ -208,9 +209,30 @@ int setEffectTextureImage(std::int32_t id, const char* name, std::int32_t image)
   return textureSet(effect, parameter, texture, name);
 }
 
-int loadEffectForFxEmitter(const std::string&, std::int32_t, std::int32_t) {
-  gvLogErrorId(-1, "Effects for FX emitters are not available in this build: there are no emitters yet");
-  return -1;
+int loadEffectForSurface(const std::string& file, std::int32_t effectId, const IGvSurface& surface,
+                         irr::scene::ISceneNode* node) {
+  constexpr u32 kMacroRoom = 20;
+  s32 materialType = irr::video::EMT_SOLID;
+  CGvMacro surfaceMacros[kMacroRoom + 1] = {};
+  u32 surfaceCount = kMacroRoom;
+  if (!surface.getEffectCompileParameters(materialType, surfaceMacros, surfaceCount, node)) {
+    gvLogErrorId(-1, "Failed to get the effect compile parameters");
+    return -1;
+  }
+  irr::core::array<SShaderMacro> macros;
+  for (u32 i = 0; i < surfaceCount && surfaceMacros[i].Name; ++i)
+    macros.push_back({surfaceMacros[i].Name, surfaceMacros[i].Definition ? surfaceMacros[i].Definition : ""});
+  SShaderMacro rendererMacros[kMacroRoom];
+  u32 rendererCount = kMacroRoom - static_cast<u32>(macros.size());
+  irr::core::stringc rendererFile;
+  const IGvRenderer* renderer = gvEngine().currentRenderer;
+  if (!renderer || !renderer->getMaterialEffect(rendererFile, rendererMacros, rendererCount, materialType)) {
+    gvLogErrorId(-1, "Failed to get the renderer effect");
+    return -1;
+  }
+  for (u32 i = 0; i < rendererCount; ++i) macros.push_back(rendererMacros[i]);
+  const CGvMacroList list(macros);
+  return loadEffect(file, effectId, materialType, list.get());
 }
 
 void parseMacros(const char* text, irr::core::array<SShaderMacro>& macros) {

@@ -13,6 +13,7 @@
 
 #include "core/shader_macro.h"
 #include "effects/runtime/effect.h"
+#include "scenegraph/surface.h"
 
 namespace gv {
 
@@ -53,10 +54,12 @@ int setEffectTexture(std::int32_t id, const char* name, const char* file);
 // parameter ("Image %d does not exist", argument 3).
 int setEffectTextureImage(std::int32_t id, const char* name, std::int32_t image);
 
-// Effects built for an emitter need emitters, which this build does not have: it records that
-// they are not available (argument -1) and returns -1. (Effects for an object's surface are
-// built by loadEffectForObjectSurface in entities/objects.h.)
-int loadEffectForFxEmitter(const std::string& file, std::int32_t id, std::int32_t emitter);
+// The effect file built under `effectId` with the compile macros of the surface (drawn on
+// `node`) and of the current renderer: "Failed to get the effect compile parameters" or
+// "Failed to get the renderer effect" (argument -1), else as loadEffect. Objects' surfaces
+// and emitters' sprites use it (entities/objects.h, entities/emitters.h).
+int loadEffectForSurface(const std::string& file, std::int32_t effectId, const IGvSurface& surface,
+                         irr::scene::ISceneNode* node);
 
 // Splits "NAME=VALUE OTHER ..." at spaces (at most 1024 tokens) and each token at '=' into a
 // name and a value (none when the token has no '='), appended to the list.

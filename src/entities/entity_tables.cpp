@@ -8,6 +8,7 @@
 #include "entities/cube_maps.h"
 #include "entities/effects.h"
 #include "entities/images.h"
+#include "entities/emitters.h"
 #include "entities/lights.h"
 #include "entities/loading_screen.h"
 #include "entities/music.h"
@@ -25,6 +26,7 @@ void gvRegisterEntityTables() {
   gvRegisterEngineTables({gv::createLightTable, gv::destroyLightTable, ""});
   gvRegisterEngineTables({gv::createCubeMapTable, gv::destroyCubeMapTable, ""});
   gvRegisterEngineTables({gv::createRendererTable, gv::destroyRendererTable, ""});
+  gvRegisterEngineTables({gv::createFxEmitterTable, gv::destroyFxEmitterTable, ""});
   gvRegisterShownCameraEffects(gv::shownCameraEffects);
   gvRegisterEngineTables({gv::createImageTable, gv::destroyImageTable, ""});
   gvRegisterEngineTables({gv::create2DState, gv::destroy2DState, ""});

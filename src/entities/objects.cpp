@@ -31,7 +31,6 @@ using irr::scene::IAnimatedMeshSceneNode;
 using irr::scene::IMeshSceneNode;
 using irr::scene::ISceneNode;
 
-constexpr u32 kSurfaceMacroRoom = 20;
 constexpr u32 kVertexTextureWidth = 1024;
 
 // What the object table holds under a number.
@@ -244,6 +243,11 @@ int deleteObject(std::int32_t id) {
 }
 
 bool objectExists(std::int32_t id) { return objectTable().get(id) != nullptr; }
+
+irr::scene::IMesh* objectMesh(std::int32_t id) {
+  auto* record = objectTable().getAs<SGvObjectRecord>(id);
+  return record ? nodeMesh(record->node) : nullptr;
+}
 
 ISceneNode* existingObject(std::int32_t id, std::int32_t argument) {
   auto* record = objectTable().getAs<SGvObjectRecord>(id);
@@ -558,27 +562,7 @@ int loadEffectForObjectSurface(const std::string& file, std::int32_t effectId, s
     gvLogErrorId(4, "Invalid surface ID %d for the Object ID %d", surface, id);
     return -1;
   }
-  s32 materialType = irr::video::EMT_SOLID;
-  CGvMacro surfaceMacros[kSurfaceMacroRoom + 1] = {};
-  u32 surfaceCount = kSurfaceMacroRoom;
-  if (!found->getEffectCompileParameters(materialType, surfaceMacros, surfaceCount, node)) {
-    gvLogErrorId(-1, "Failed to get the effect compile parameters");
-    return -1;
-  }
-  irr::core::array<SShaderMacro> macros;
-  for (u32 i = 0; i < surfaceCount && surfaceMacros[i].Name; ++i)
-    macros.push_back({surfaceMacros[i].Name, surfaceMacros[i].Definition ? surfaceMacros[i].Definition : ""});
-  SShaderMacro rendererMacros[kSurfaceMacroRoom];
-  u32 rendererCount = kSurfaceMacroRoom - static_cast<u32>(macros.size());
-  irr::core::stringc rendererFile;
-  const IGvRenderer* renderer = gvEngine().currentRenderer;
-  if (!renderer || !renderer->getMaterialEffect(rendererFile, rendererMacros, rendererCount, materialType)) {
-    gvLogErrorId(-1, "Failed to get the renderer effect");
-    return -1;
-  }
-  for (u32 i = 0; i < rendererCount; ++i) macros.push_back(rendererMacros[i]);
-  const CGvMacroList list(macros);
-  return loadEffect(file, effectId, materialType, list.get());
+  return loadEffectForSurface(file, effectId, *found, node);
 }
 
 namespace {

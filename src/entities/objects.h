@@ -43,6 +43,9 @@ int deleteObject(std::int32_t id);
 bool objectExists(std::int32_t id);
 // The object's node (borrowed), or null with the does-not-exist message against `argument`.
 irr::scene::ISceneNode* existingObject(std::int32_t id, std::int32_t argument = 1);
+// The mesh of a mesh or animated-mesh object (its first frame's source), without reporting;
+// null for a free number or another kind of object.
+irr::scene::IMesh* objectMesh(std::int32_t id);
 
 // 1 visible, 0 hidden, -1 missing.
 int objectVisible(std::int32_t id);

@@ -77,6 +77,12 @@ class CGvSurfaceLightwaveHV final : public IGvSurfaceLightwaveHV {
     material.TextureLayer[0].Texture = data_.ClipTexture;
     material.MaterialType = materialTypeOf(data_.BlendMode);
     material.ZWriteEnable = false;
+    // Irrlicht's OpenGL driver switches blending by the material's blend operation once shader
+    // materials set their render states; the blend factors come with the material type.
+    material.BlendOperation = data_.BlendMode == EGVHV_BLEND_SUB ? irr::video::EBO_REVSUBTRACT
+                              : data_.BlendMode == EGVHV_BLEND_ALPHA || data_.BlendMode == EGVHV_BLEND_ADD
+                                  ? irr::video::EBO_ADD
+                                  : irr::video::EBO_NONE;
   }
   bool needTangents() const override { return false; }
 

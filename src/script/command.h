@@ -56,5 +56,6 @@ extern const luaL_Reg kEffectCommands[];
 extern const luaL_Reg kObjectCommands[];
 extern const luaL_Reg kSceneCommands[];
 extern const luaL_Reg kImageCommands[];
+extern const luaL_Reg kEmitterCommands[];
 
 }  // namespace gv::script

@@ -1,5 +1,6 @@
 // Effect commands: effects by number, their constants and textures.
 #include "entities/effects.h"
+#include "entities/emitters.h"
 #include "entities/objects.h"
 #include "script/command.h"
 

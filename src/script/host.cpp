@@ -21,6 +21,7 @@ const luaL_Reg* const kFamilies[] = {
     gv::script::kCameraCommands, gv::script::kEffectCommands, gv::script::kObjectCommands,
     gv::script::kSceneCommands,
     gv::script::kImageCommands,
+    gv::script::kEmitterCommands,
 };
 constexpr int kLibrarySize = 256;
 

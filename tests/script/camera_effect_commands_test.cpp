@@ -127,8 +127,9 @@ TEST_F(CameraEffectCommandsTest, EffectCommandsReportEachFailureAgainstItsArgume
        "bad argument #1 to 'SetEffectTextureImage' (Effect ID 9 does not exist. invalid ID 1000 greater or equals than 1000)"},
       {"gv.LoadEffectForObjectSurface('params.dae', 3, 0, 0)",
        "bad argument #3 to 'LoadEffectForObjectSurface' (Object ID 0 does not exist. invalid ID 1000 greater or equals than 1000)"},
+      // No emitter 0 (the table's explanation after it is that of its last failure).
       {"gv.LoadEffectForFxEmitter('params.dae', 3, 0)",
-       "bad argument #-1 to 'LoadEffectForFxEmitter' (Effects for FX emitters are not available in this build: there are no emitters yet)"},
+       "bad argument #3 to 'LoadEffectForFxEmitter' (FxEmitter ID 0 does not exist. invalid ID 1000 greater or equals than 1000)"},
       {"gv.SetCameraEffectParameters(1)", "bad argument #-1 to 'SetCameraEffectParameters' (the function is not implemented)"},
       {"gv.DeleteEffect(7) gv.DeleteEffect(-3)", ""},
   });

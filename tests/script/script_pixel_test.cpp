@@ -123,6 +123,17 @@ TEST_F(ScriptPixelTest, TheExampleScriptRunsAndEndsCleanly) {
   EXPECT_FALSE(gvEngineReady());
 }
 
+TEST_F(ScriptPixelTest, TheParticleExampleRunsAndEndsCleanly) {
+  setenv("GAVO_EXAMPLE_SECONDS", "0.5", 1);
+  testing::internal::CaptureStderr();
+  int status = runScript(GAVO_EXAMPLES_DIR "/scripts/particles.lua", false);
+  std::string errors = testing::internal::GetCapturedStderr();
+  unsetenv("GAVO_EXAMPLE_SECONDS");
+  EXPECT_EQ(status, 0) << errors;
+  EXPECT_EQ(errors, "");
+  EXPECT_FALSE(gvEngineReady());
+}
+
 // The example's crate through its effect: lit by light 1 over the ambient, not black (an
 // effect whose light constants reach no program draws it black).
 TEST_F(ScriptPixelTest, TheExampleCrateIsLitThroughItsEffect) {

@@ -87,8 +87,8 @@ TEST_F(ScriptTest, TheLibraryIsAGlobalAndAModule) {
   EXPECT_EQ(eval("require('gv') == gv"), "true");
   EXPECT_EQ(eval("type(gv.Sync)"), "function");
   EXPECT_EQ(eval("package.path:find('\\\\') == nil and package.path:sub(-7)"), "./?.lua");
-  // Families that are not in this build are simply absent.
-  EXPECT_EQ(run("gv.MakeFxEmitterBox(1, 'spark.png', 1, 1, 1)"), "attempt to call field 'MakeFxEmitterBox' (a nil value)");
+  // A name the library does not hold is simply absent.
+  EXPECT_EQ(run("gv.MakeSpaceship(1)"), "attempt to call field 'MakeSpaceship' (a nil value)");
 }
 
 TEST_F(ScriptTest, CommandsNeedSetupFirstUnderTheNameTheyWereCalledBy) {

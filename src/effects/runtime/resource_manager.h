@@ -21,6 +21,10 @@ class IGvResourceManager {
   virtual bool loadCurlNoiseCache(const char* path) = 0;
   virtual bool saveCurlNoiseCache(const char* path) = 0;
   virtual void releaseCurlNoise() = 0;
+  // The engine start's field: the cache when it loads, else built (from the noise volume when
+  // one is given and loads, else procedurally) and written to the cache when writeCache.
+  // A damaged cache is built again with a warning. False only when nothing could be built.
+  virtual bool prepareCurlNoise(const char* cachePath, const char* volumePath, bool writeCache) = 0;
   virtual bool initEffectCubeMapToLatLong(const char* path) = 0;
   // The latitude-longitude, cube and seamless cube filters from one file.
   virtual bool initEffectReflectionMapFilter(const char* path) = 0;
@@ -39,6 +43,7 @@ class CGvResourceManager final : public IGvResourceManager {
   bool loadCurlNoiseCache(const char* path) override;
   bool saveCurlNoiseCache(const char* path) override;
   void releaseCurlNoise() override;
+  bool prepareCurlNoise(const char* cachePath, const char* volumePath, bool writeCache) override;
   bool initEffectCubeMapToLatLong(const char* path) override;
   bool initEffectReflectionMapFilter(const char* path) override;
 

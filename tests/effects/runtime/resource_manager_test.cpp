@@ -1,7 +1,11 @@
-// The resource manager's effects and the curl-noise operations this build lacks.
+// The resource manager's effects and the curl-noise field of the engine start.
 #include "effects/runtime/resource_manager.h"
 
+#include <fstream>
+#include <sstream>
+
 #include "effect_fixture.h"
+#include "effects/runtime/curl_noise.h"
 
 namespace gv::test {
 namespace {
@@ -25,9 +29,48 @@ TEST_F(EffectTest, ResourceEffectsAreBuiltOrReported) {
   EXPECT_NE(resources.reflectionMapFilter(2)->findParameterByName(nullptr, "Seam"), nullptr);
   ASSERT_TRUE(resources.initEffectCubeMapToLatLong(filter.c_str()));
   EXPECT_NE(resources.cubeMapToLatLong(), nullptr);
+}
 
-  EXPECT_FALSE(resources.buildCurlNoisePeriodic());
-  EXPECT_TRUE(logged("CGvResourceManager::buildCurlNoisePeriodic: the curl-noise field is not available in this build"));
+std::string contentOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+TEST_F(EffectTest, CurlNoiseIsBuiltAtTheFirstStartLoadedAfterwardsAndRebuiltWhenDamaged) {
+  CGvResourceManager resources(device, nullptr);
+  const std::string cache = dir.file("curlNoise3D.cache");
+  const std::size_t bytes = 64u * 64u * 64u * 3u;
+
+  // First start: no cache, no noise volume: the procedural field, written out.
+  ASSERT_TRUE(resources.prepareCurlNoise(cache.c_str(), dir.file("NoiseVolume.dds").c_str(), true));
+  EXPECT_TRUE(logged("Building the curl-noise field (no cache at " + cache + " yet)"));
+  EXPECT_FALSE(logged("CGvResourceManager::buildCurlNoiseFromVolume"));  // no volume is no fault
+  EXPECT_EQ(gvCurlNoise().N, 64u);
+  const std::string written = contentOf(cache);
+  ASSERT_EQ(written.size(), bytes);
+
+  // Next start: loaded as written.
+  resources.releaseCurlNoise();
+  EXPECT_EQ(gvCurlNoise().N, 1u);
+  ASSERT_TRUE(resources.prepareCurlNoise(cache.c_str(), nullptr, true));
+  EXPECT_TRUE(std::string(gvCurlNoise().Cells.begin(), gvCurlNoise().Cells.end()) == written);
+
+  // A cut-short cache: reported, built again and written whole.
+  dir.write("curlNoise3D.cache", written.substr(0, 999 * 3));
+  resources.releaseCurlNoise();
+  ASSERT_TRUE(resources.prepareCurlNoise(cache.c_str(), nullptr, true));
+  EXPECT_TRUE(logged("CurlNoise3D file not have W = H = D (sz=2997)"));
+  EXPECT_TRUE(logged("The curl-noise cache " + cache + " is damaged: building the field again"));
+  EXPECT_EQ(gvCurlNoise().N, 64u);
+  EXPECT_TRUE(contentOf(cache) == written);
+
+  // Running from a package: nothing is written.
+  const std::string elsewhere = dir.file("packaged.cache");
+  ASSERT_TRUE(resources.prepareCurlNoise(elsewhere.c_str(), nullptr, false));
+  EXPECT_TRUE(contentOf(elsewhere).empty());
+  resources.releaseCurlNoise();
 }
 
 }  // namespace
