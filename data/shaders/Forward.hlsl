@@ -16,7 +16,7 @@
 // float Luminosity : Surface_Luminosity : pixel
 // float Reflectivity : Surface_Reflectivity : pixel
 // float Transparency : Surface_Transparency : pixel
-// float3 Ambient : LightAmbient : pixel
+// float3 Ambient : LightAmbient0 : pixel
 // texture LightBuffer : LightRTT : preset clamp_to_edge filterPoint noMipMap
 //GAVO_PP:D:TEX_COLOR:// texture TexColor : Color : srgb
 //GAVO_PP:D:TEX_DIFFUSE:// texture TexDiffuse : Diffuse

@@ -191,6 +191,10 @@ void CGvLightVolumes::draw(irr::video::IVideoDriver* driver, IGvEffect* effect, 
   material.BackfaceCulling = !cullFront;
   material.FrontfaceCulling = cullFront;
   material.Lighting = false;
+  // The driver turns blending off for a material without a blend operation whenever it resets
+  // the basic states, as when the next light is of another kind: without it each light would
+  // replace the ones before instead of adding to them.
+  material.BlendOperation = irr::video::EBO_ADD;
   SGvMaterialExtension header;
   header.Effect = effect;
   material.MaterialTypeParam2 = gvRegisterMaterialExtension(&header, &layers);

@@ -80,6 +80,7 @@ void CGvRendererLpp::drawList(const std::vector<ISceneNode*>& nodes, irr::scene:
 
 void CGvRendererLpp::registerDriverLights() {
   driver_->deleteAllDynamicLights();
+  driver_->setAmbientLight(ctx_->getServices().Device->getSceneManager()->getAmbientLight());
   for (ISceneNode* node : scene_->getLightList())
     if (node->getType() == irr::scene::ESNT_LIGHT)
       driver_->addDynamicLight(gvWorldLight(static_cast<irr::scene::ILightSceneNode*>(node)));
@@ -117,7 +118,8 @@ bool CGvRendererLpp::render(ITexture* target) {
   ctx_->getLightPass().render(light_, scene_->getLightList(), casters_, shadowMaps);
 
   // Materials, reading the light buffer; the forward pass writes depth again for the shafts.
-  // Materials without an effect of their own are lit by the driver, as in the simple renderer.
+  // Materials without an effect of their own are lit by the driver, with the scene's lights and
+  // ambient light, as in the simple renderer.
   registerDriverLights();
   ITexture* colourAndDepth[2] = {back_[0], depth_};
   services_->setRenderTargets(colourAndDepth, 2);

@@ -174,6 +174,41 @@ TEST_F(LightPrePassOnOpenGL, AShadowedSpotLightLeavesAShadowThatMovesWithTheCast
   EXPECT_NEAR(rightAfter, leftBefore, 20) << "the shadow stayed where the cube was";
 }
 
+// A directional light lights the whole floor alike, by the cosine of its angle to the floor's
+// normal, and nothing once it shines from below; the scene's ambient light alone lights the
+// floor evenly too, and a light of another kind drawn after it adds to it. The floor has no highlight here (its specular colour from the mesh file
+// would make one), so that only the diffuse light shows on its base colour of 0.8.
+TEST_F(LightPrePassOnOpenGL, DirectionalAndAmbientLightReachTheWholeFloor) {
+  ASSERT_EQ(run("gv.SetObjectSurfaceParamFloat(1, 0, 'Specularity', 0)"), "");
+  const double fullyLit = 0.8 * 255 * 3;
+  struct Case {
+    const char* setup;
+    const char* picture;
+    double light;  // the light the floor receives
+  } cases[] = {
+      {"gv.MakeLight(1) gv.SetDirectionalLight(1, 90, 0, 0)", "lpp_directional_down.png", 1},
+      {"gv.MakeLight(1) gv.SetDirectionalLight(1, 30, 0, 0)", "lpp_directional_slanted.png", 0.5},
+      {"gv.MakeLight(1) gv.SetDirectionalLight(1, -90, 0, 0)", "lpp_directional_below.png", 0},
+      {"gv.ColorAmbientLight(0x808080)", "lpp_ambient_only.png", 128 / 255.0},
+      // A light of another kind drawn next over the whole screen (the camera is inside its
+      // range) adds nothing to it, as it lights the floor from below.
+      {"gv.MakeLight(1) gv.SetDirectionalLight(1, 90, 0, 0)"
+       "gv.MakeLight(2) gv.SetPointLight(2, 0, -5, 0) gv.SetLightRange(2, 30)",
+       "lpp_directional_then_point.png", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.picture);
+    ASSERT_EQ(run(c.setup), "");
+    irr::video::IImage* shot = frame(c.picture);
+    ASSERT_NE(shot, nullptr);
+    const int centre = at(shot, kSize / 2, kSize / 2), corner = at(shot, 4, 4);
+    shot->drop();
+    EXPECT_NEAR(centre, c.light * fullyLit, 12);
+    EXPECT_NEAR(corner, centre, 6) << "the light is not the same all over the floor";
+    ASSERT_EQ(run("for i = 1, 2 do if gv.LightExist(i) then gv.DeleteLight(i) end end gv.ColorAmbientLight(0)"), "");
+  }
+}
+
 TEST_F(LightPrePassOnOpenGL, ABlackLightChangesNothing) {
   ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 15)"), "");
   irr::video::IImage* before = frame("lpp_black_before.png");
