@@ -13,12 +13,14 @@
 #include "entities/lights.h"
 #include "entities/objects.h"
 #include "scene/scene_desc.h"
+#include "scenegraph/morph_mesh.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -299,8 +301,44 @@ TEST_F(SceneSlots, PointCacheTimesFollowTheEndBehaviour) {
     EXPECT_FLOAT_EQ(gvSceneMddTime(c.g, c.length, c.behaviour), c.expected) << c.g << " " << c.behaviour;
 }
 
+// How far from the middle along x the mesh the object draws reaches (the OBJ reader mirrors x).
+float widestVertex(std::int32_t object) {
+  irr::scene::ISceneNode* node = gv::existingObject(object);
+  if (!node || node->getType() != gv::kGvMorphNodeType) return -1;
+  node->OnAnimate(0);  // the drawn mesh takes its weights as the node animates
+  irr::scene::IMesh* mesh = static_cast<gv::CGvMorphMeshSceneNode*>(node)->getMesh();
+  float widest = 0;
+  for (irr::u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b) {
+    irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+    for (irr::u32 v = 0; v < buffer->getVertexCount(); ++v) widest = std::max(widest, std::fabs(buffer->getPosition(v).X));
+  }
+  return widest;
+}
+
 TEST_F(SceneSlots, MorphWeightsPastTheSixtiethAreIgnored) {
-  GTEST_SKIP() << "no object kind has morph targets in this build";
+  // 61 targets; only the last moves a corner, 2 further out along x.
+  dir.write("m.obj", kCube);
+  dir.write("m.morph1.obj", kCube);
+  std::string moved = kCube;
+  moved.replace(0, 10, "v -3 -1 -1");
+  for (int t = 1; t <= 61; ++t) dir.write("m.morph" + std::to_string(t + 1) + ".obj", t == 61 ? moved : kCube);
+  const struct {
+    float firstWeight;
+    float widest;  // the 61st target counts only while one before it is zero
+  } kCases[] = {{1.0f, 1.0f}, {0.0f, 3.0f}};
+  for (const auto& c : kCases) {
+    std::string morphs = " { Morphs\n";
+    for (int t = 1; t <= 61; ++t)
+      morphs += "  { m" + std::to_string(t) + "\n value FP " + (t == 1 ? std::to_string(c.firstWeight) : "1") +
+                "\n }\n";
+    dir.write("morph.gscn", scene("{ Object\n xfilename STR \"m.obj\"\n position FP 0 0 0\n" + morphs +
+                                  " }\n }\n"));
+    ASSERT_EQ(load("morph.gscn", 0, 1), 0);
+    ASSERT_EQ(gv::getObjectMorphCount(1), 61);
+    gvSceneAnimate(0, 0);
+    EXPECT_FLOAT_EQ(widestVertex(1), c.widest) << c.firstWeight;
+    gvSceneFree(0);
+  }
 }
 
 TEST_F(SceneSlots, ChannelsDriveObjectsAndLightsAtTheSceneTime) {
