@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "entities/cube_maps.h"
 #include "entities/effects.h"
+#include "entities/emitters.h"
 #include "entities/entity_tables.h"
 #include "entities/objects.h"
 #include "entities/renderers.h"
@@ -22,6 +23,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -41,6 +43,9 @@ const char* const kReflectingScene =
     "  { UseCubeMaps\n { Use\n renderCubeMap STR \"near\"\n influence FP 0.2\n }\n"
     "   { Use\n renderCubeMap STR \"far\"\n influence FP_C DAT 2 0 0.8\n }\n }\n }\n }\n"
     "}\n";
+
+std::vector<std::string> logLines;
+void recordLogLine(const char* text) { logLines.push_back(text); }
 
 std::string readText(const std::string& path) {
   std::ifstream in(path);
@@ -63,6 +68,7 @@ class ScenePartsOnOpenGL : public testing::Test {
     p.height = 64;
     p.vsync = 0;
     std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", base.file("shaders"));
+    std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/textures", base.file("textures"));
     p.baseDirectory = base.path() + "/";
     if (gvEngineStart(p) != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
     // The trails example with everything it names, in a folder the test may change.
@@ -149,6 +155,27 @@ TEST_F(ScenePartsOnOpenGL, TheRendererFollowsShowHideFreeAndChangesOfItsCommandL
   EXPECT_FALSE(gv::rendererExists(3));
   EXPECT_EQ(drawing, standard);
   for (std::int32_t e = 0; e < effects; ++e) EXPECT_FALSE(gv::effectExists(10 + e)) << e;
+}
+
+TEST_F(ScenePartsOnOpenGL, TheShippedSceneMakesItsSparksWithoutAWarning) {
+  logLines.clear();
+  gvLogSetLevel(GVLOG_INFO);
+  gvLogSetSink(recordLogLine);
+  SGvSceneNumbers numbers;
+  numbers.firstObject = 1;
+  numbers.firstLight = 1;
+  numbers.firstEmitter = 7;
+  ASSERT_EQ(gvSceneLoad(scenes.file("first_light.gscn").c_str(), 0, numbers, false, "", false), 0);
+  EXPECT_TRUE(gv::fxEmitterExists(7));
+  gvSceneShow(0);
+  gvSceneAnimate(0, 1000);
+  gvSync();
+  gvSceneFree(0);
+  EXPECT_FALSE(gv::fxEmitterExists(7));
+  for (const std::string& line : logLines) {
+    EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  }
 }
 
 }  // namespace
