@@ -5,6 +5,7 @@
 #include "entities/objects.h"
 #include "entities/scene_slot.h"
 #include "scene/gf_channel.h"
+#include "scenegraph/node_ext.h"
 
 #include <vector>
 
@@ -157,6 +158,14 @@ bool sameMaking(const SGvEmitterDesc& a, const SGvEmitterDesc& b) {
          sameText(a.parentName, b.parentName);
 }
 
+// The values go into the effect the set-up built; building it again every frame would look
+// its file up again and compile it once more.
+void animateEmitterEffect(const SGvSceneSlot& slot, std::int32_t n, const SGvEffectDesc& effect, float frame) {
+  const gv::IGvSceneNodeExt* extension = gv::gvFindNodeExt(gv::findFxEmitter(n));
+  if (gv::IGvEffect* built = extension ? extension->getMaterialEffect(0) : nullptr)
+    gv::applyEffectParameters(built, effectRecord(slot, effect, frame, false), false);
+}
+
 }  // namespace
 
 void createSceneEmitters(SGvSceneSlot& slot) {
@@ -200,7 +209,7 @@ void animateSceneEmitters(const SGvSceneSlot& slot, float frame) {
     gv::setFxEmitterRandomVelocity(n, GF_FP_Lerp(fx.randomVelocity, frame));
     gv::setFxEmitterCurlNoisePower(n, GF_FP_Lerp(fx.curlNoisePower, frame));
     gv::setFxEmitterCurlNoiseFrequency(n, GF_FP_Lerp(fx.curlNoiseFrequency, frame));
-    if (emitter.hasEffect) gv::setFxEmitterSceneEffect(n, effectRecord(slot, emitter.effect, frame, false), false);
+    if (emitter.hasEffect) animateEmitterEffect(slot, n, emitter.effect, frame);
   }
 }
 

@@ -178,4 +178,25 @@ TEST_F(ScenePartsOnOpenGL, TheShippedSceneMakesItsSparksWithoutAWarning) {
   }
 }
 
+TEST_F(ScenePartsOnOpenGL, AnEmittersEffectIsBuiltOnceAndTakesItsValuesEveryFrame) {
+  std::string text = readText(scenes.file("first_light.gscn"));
+  const std::string hyperVoxel = "{ HyperVoxel";
+  ASSERT_NE(text.find(hyperVoxel), std::string::npos);
+  text.insert(text.find(hyperVoxel), "{ Shader\n filename STR \"Particle.dae\"\n }\n      ");
+  scenes.write("effect.gscn", text);
+  SGvSceneNumbers numbers;
+  numbers.firstObject = 1;
+  numbers.firstLight = 1;
+  numbers.firstEmitter = 7;
+  ASSERT_EQ(gvSceneLoad(scenes.file("effect.gscn").c_str(), 0, numbers, false, "", false), 0);
+  const gv::IGvSceneNodeExt* extension = gv::gvFindNodeExt(gv::findFxEmitter(7));
+  ASSERT_NE(extension, nullptr);
+  const gv::IGvEffect* built = extension->getMaterialEffect(0);
+  ASSERT_NE(built, nullptr);
+  gvSceneShow(0);
+  for (std::int32_t t : {0, 500, 1000, 2000}) gvSceneAnimate(0, t);
+  EXPECT_EQ(extension->getMaterialEffect(0), built);
+  EXPECT_EQ(gvLogLastError(nullptr), nullptr) << gvLogLastError(nullptr);
+}
+
 }  // namespace
