@@ -9,6 +9,7 @@
 #include "entities/effects.h"
 #include "entities/lights.h"
 #include "entities/objects.h"
+#include "entities/scene_slot.h"
 #include "renderer/renderer_manager.h"
 #include "resources/files/files.h"
 #include "scene/scene_desc.h"
@@ -20,40 +21,16 @@
 #include <strings.h>
 #include <vector>
 
-namespace {
+namespace gvscene {
 
 using irr::core::vector3df;
 
 // Rotation channels give radians; the entity operations take degrees.
 constexpr float kDegreesPerRadian = 57.2957763671875f;
-constexpr int kMaxPostPasses = 20;
 constexpr float kUnlimitedRange = 10000000.0f;
 constexpr float kParkedDepth = -1000000.0f;
 constexpr std::size_t kMaxDirectory = 256;
 constexpr float kNoInfluence = -10000000.0f;
-
-// The render settings last sent, -1 while unknown, so that switches go out only on change.
-struct SGvSettingsCache {
-  std::int32_t glow = -1, streak = -1, dof = -1, advancedDof = -1, bloom = -1, ambientOcclusion = -1, shadows = -1;
-  std::int32_t antiAliasing[6] = {-1, -1, -1, -1, -1, -1};
-  float velocityLimit = -1.0f;
-};
-
-struct SGvSceneSlot {
-  bool inUse = false;
-  bool overlay = false;
-  SGvSceneNumbers numbers;
-  SGvSceneDesc* desc = nullptr;
-  std::string directory;
-  bool passActive[kMaxPostPasses] = {};
-  SGvSettingsCache cache;
-  std::int32_t lastTime = 0;
-  float frameStart = 0;
-  bool reloaded = false;
-  // Which numbers of the lists the scene made itself: a number another owner holds is never
-  // animated or deleted by the scene.
-  std::vector<bool> ownObjects, ownLights;
-};
 
 SGvSceneSlot slots[kGvSceneSlots];
 GvSceneLoadCallback loadCallback = nullptr;
@@ -65,14 +42,10 @@ SGvSceneSlot* loadedSlot(std::int32_t scene) {
   return &slots[scene];
 }
 
+bool objectReportingOn() { return objectReporting; }
+
 bool abandonedAt(int percent) { return loadCallback && loadCallback(percent, loadCallbackData) != 0; }
 
-// The frame position channels are read at, and the step counter of mesh frames and pass
-// windows, for a scene time in milliseconds.
-struct SGvSceneClock {
-  float frame = 0;
-  float step = 0;
-};
 SGvSceneClock sceneClock(const SGvSceneSlot& slot, std::int32_t timeMs) {
   const SGvSceneDesc& desc = *slot.desc;
   const float fps = desc.framesPerSecond;
@@ -152,30 +125,6 @@ gv::SGvEffectParameters effectRecord(const SGvSceneSlot& slot, const SGvEffectDe
     }
   }
   return record;
-}
-
-// ---- the parts whose subsystems are not in this build ----
-
-void createSceneCubeMaps(const SGvSceneDesc& desc) {
-  if (!desc.cubeMaps.empty())
-    gvLog(GVLOG_WARN, "The scene asks for %d cube maps: cube maps are not available in this build",
-          static_cast<int>(desc.cubeMaps.size()));
-}
-// The cube map an object reflects; none exist in this build, so there is nothing to attach.
-void attachSceneCubeMap(std::int32_t, std::int32_t) {}
-
-void createSceneEmitters(const SGvSceneDesc& desc) {
-  if (!desc.emitters.empty())
-    gvLog(GVLOG_WARN, "The scene asks for %d particle emitters: particle emitters are not available in this build",
-          static_cast<int>(desc.emitters.size()));
-}
-
-void createSceneRenderer(const SGvSceneDesc& desc) {
-  if (desc.hasRenderer)
-    gvLog(GVLOG_WARN,
-          "The scene asks for a command renderer of %d commands and %d effects: the command renderer is not "
-          "available in this build",
-          static_cast<int>(desc.renderCommands.size()), static_cast<int>(desc.effects.size()));
 }
 
 // ---- lights ----
@@ -315,6 +264,7 @@ void setUpObject(const SGvSceneSlot& slot, std::int32_t n, const SGvObjectDesc& 
         (slot.reloaded ? 1 : 0) | (object.vertexTextureFormat ? 2 : 0) | (object.vertexTextureContent ? 4 : 0);
     gv::setObjectVertexTexture(n, object.vertexTextureName, flags);
   }
+  if (object.mdd.node) gv::setObjectCacheWrap(n, object.mdd.postBehavior != 0);
 }
 
 // True when the object was made under n.
@@ -438,7 +388,10 @@ void animateObject(const SGvSceneSlot& slot, std::size_t i, const SGvSceneClock&
   const int frames = gv::totalObjectFrames(n);
   if (mdd.node && mdd.mddTotalTime > 0) {
     const float g = gvSceneMddTime(GF_FP_Lerp(mdd.times, clock.frame), mdd.mddTotalTime, mdd.endBehavior);
-    gv::setObjectFrame(n, static_cast<float>(frames - 1) * g / mdd.mddTotalTime);
+    // The cache's own time of its last frame maps the clock onto its frames.
+    const float lastFrame = static_cast<float>(frames - 1);
+    const float lastTime = frames > 1 ? gv::objectCacheFrameTime(n, static_cast<std::uint32_t>(frames - 1)) : 0.0f;
+    gv::setObjectFrame(n, lastTime > 0 ? lastFrame * g / lastTime : 0.0f);
   } else if (frames >= 2) {
     gv::setObjectFrame(n, std::clamp(clock.step, 0.0f, static_cast<float>(frames)));
   }
@@ -629,11 +582,14 @@ void applyViewSettings(const SGvSceneDesc& desc) {
 void animateAll(SGvSceneSlot& slot, std::int32_t timeMs) {
   const SGvSceneClock clock = sceneClock(slot, timeMs);
   if (CGvManager* manager = gvManager()) manager->getSceneManager()->setTime(static_cast<irr::u32>(timeMs));
+  animateSceneRendererEffects(slot, clock.frame);
   animateRenderSettings(slot, clock.frame);
   const vector3df cameraAt = animateCamera(slot, clock.frame, true);
   const GFVec3 ambient = GF_FP3_Lerp(slot.desc->ambient, clock.frame);
   gvEngine().sceneManager->setAmbientLight(irr::video::SColorf(irr::video::SColor(0xFF000000u | rgb(ambient))));
   animateLights(slot, clock.frame);
+  animateSceneEmitters(slot, clock.frame);
+  if (timeMs <= 0 && timeMs != slot.lastTime) resetSceneEmitters(slot);
   for (std::size_t i = 0; i < slot.desc->objects.size(); ++i) animateObject(slot, i, clock, cameraAt);
   animatePasses(slot, clock);
   slot.lastTime = timeMs;
@@ -745,7 +701,9 @@ void reloadPasses(SGvSceneSlot& slot, const SGvSceneDesc& oldDesc) {
   }
 }
 
-}  // namespace
+}  // namespace gvscene
+
+using namespace gvscene;
 
 std::int32_t gvSceneCameraIndex(float channelValue, std::int32_t count) {
   if (count <= 0) return 0;
@@ -793,15 +751,18 @@ int gvSceneLoad(const char* path, std::int32_t scene, const SGvSceneNumbers& num
   slot.frameStart = static_cast<float>(desc.frameStart);
 
   createLights(slot);
-  createSceneCubeMaps(desc);
+  createSceneCubeMaps(slot);
   const std::size_t objectCount = desc.objects.size();
   for (std::size_t i = 0; i < objectCount; ++i) {
     if (loadCallback && abandonedAt(static_cast<int>(100 * i / objectCount))) return 1;
     loadObjectAt(slot, i, instance);
   }
-  if (!overlay) createSceneRenderer(desc);
+  if (!overlay) {
+    createSceneRenderer(slot);
+    activateSceneRenderer(slot, true);
+  }
   for (std::size_t i = 0; i < objectCount; ++i) applySurfaces(slot, i, 0, true);
-  createSceneEmitters(desc);
+  createSceneEmitters(slot);
   makePasses(slot);
   gvSceneHide(scene);
   return 0;
@@ -821,14 +782,16 @@ int gvSceneReload(const char* path, std::int32_t scene) {
   slot->desc = fresh;
   if (!slot->overlay) applyViewSettings(*fresh);
   reloadLights(*slot, *old);
-  createSceneCubeMaps(*fresh);
+  const bool cubeMapsRemade = reloadSceneCubeMaps(*slot, *old);
   reloadObjects(*slot, *old);
-  if (!slot->overlay) createSceneRenderer(*fresh);
-  createSceneEmitters(*fresh);
+  if (!slot->overlay) reloadSceneRenderer(*slot, *old);
+  reloadSceneEmitters(*slot, *old);
   reloadPasses(*slot, *old);
   gvSceneDescFree(old);
   slot->frameStart = static_cast<float>(fresh->frameStart);
   forgetSettings(*slot);
+  const bool animated = gvSceneAnimated(scene);
+  if (cubeMapsRemade || animated) bakeSceneCubeMaps(*slot, animated);
   return 0;
 }
 
@@ -836,9 +799,12 @@ void gvSceneFree(std::int32_t scene) {
   SGvSceneSlot* slot = loadedSlot(scene);
   if (!slot) return;
   if (gvEngineReady()) {
+    deleteSceneCubeMaps(*slot);
     deleteObjects(*slot);
     deleteLights(*slot);
+    deleteSceneEmitters(*slot);
     deletePasses(*slot);
+    deleteSceneRenderer(*slot);
   }
   freeSlot(*slot);
 }
@@ -853,6 +819,9 @@ void gvSceneShow(std::int32_t scene) {
       if (hasLight(*slot, i)) gv::setLightVisible(lightNumber(*slot, i), true);
     applyViewSettings(*slot->desc);
   }
+  slot->shown = true;
+  showSceneEmitters(*slot, true);
+  activateSceneRenderer(*slot, true);
   if (CGvManager* manager = gvManager())
     if (gv::IGvRendererManager* renderers = manager->getRendererManager())
       if (gv::IGvLastFrameInfo* lastFrame = renderers->getLastFrameInfo()) lastFrame->setRestart();
@@ -865,10 +834,13 @@ void gvSceneHide(std::int32_t scene) {
     if (hasObject(*slot, i)) gv::showObject(objectNumber(*slot, i), false);
   for (std::size_t i = 0; i < slot->desc->lights.size(); ++i)
     if (hasLight(*slot, i)) gv::setLightVisible(lightNumber(*slot, i), false);
+  slot->shown = false;
+  showSceneEmitters(*slot, false);
   for (std::size_t i = 0; i < slot->desc->postProcs.size() && i < static_cast<std::size_t>(kMaxPostPasses); ++i) {
     if (gv::cameraEffectExists(passNumber(*slot, i))) gv::hideCameraEffect(passNumber(*slot, i));
     slot->passActive[i] = false;
   }
+  activateSceneRenderer(*slot, false);
   forgetSettings(*slot);
 }
 
@@ -877,14 +849,16 @@ void gvSceneReset(std::int32_t scene) {
   if (!slot) return;
   for (std::size_t i = 0; i < slot->desc->objects.size(); ++i)
     if (hasObject(*slot, i)) gv::positionObject(objectNumber(*slot, i), 0, 0, kParkedDepth);
+  showSceneEmitters(*slot, false);
   for (std::size_t i = 0; i < slot->desc->postProcs.size() && i < static_cast<std::size_t>(kMaxPostPasses); ++i) {
     if (gv::cameraEffectExists(passNumber(*slot, i))) gv::hideCameraEffect(passNumber(*slot, i));
     slot->passActive[i] = false;
   }
 }
 
-// Emitters are not in this build: the load said so, and there is nothing to show.
-void gvSceneShowEmitters(std::int32_t) {}
+void gvSceneShowEmitters(std::int32_t scene) {
+  if (const SGvSceneSlot* slot = loadedSlot(scene)) showSceneEmitters(*slot, true);
+}
 
 void gvSceneAnimate(std::int32_t scene, std::int32_t timeMs) {
   if (SGvSceneSlot* slot = loadedSlot(scene)) animateAll(*slot, timeMs);
@@ -927,8 +901,9 @@ int gvSceneAnimateCameraShaders(std::int32_t scene, std::int32_t timeMs) {
   return 0;
 }
 
-// Cube maps are not in this build: the load said so, and there is nothing to render.
-void gvSceneAnimateCubeMaps(std::int32_t, std::int32_t) {}
+void gvSceneAnimateCubeMaps(std::int32_t scene, std::int32_t timeMs) {
+  if (SGvSceneSlot* slot = loadedSlot(scene)) renderLiveSceneCubeMaps(*slot, timeMs);
+}
 
 void gvScenePrepareRender(std::int32_t scene) {
   SGvSceneSlot* slot = loadedSlot(scene);
@@ -936,6 +911,7 @@ void gvScenePrepareRender(std::int32_t scene) {
   gvSceneShow(scene);
   animateAll(*slot, 0);
   if (gvEngine().dummyRenderTarget) gvRenderToTexture(gvEngine().dummyRenderTarget, true);
+  bakeSceneCubeMaps(*slot, true);
   gvSceneHide(scene);
   forgetSettings(*slot);
 }

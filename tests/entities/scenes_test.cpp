@@ -8,16 +8,20 @@
 #include "core/log.h"
 #include "entities/camera.h"
 #include "entities/camera_effects.h"
+#include "entities/emitters.h"
 #include "entities/entity_tables.h"
 #include "entities/lights.h"
 #include "entities/objects.h"
 #include "scene/scene_desc.h"
+#include "scenegraph/morph_mesh.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -74,6 +78,9 @@ class SceneSlots : public testing::Test {
     dir.write("cube.obj", kCube);
     dir.write("ball.obj", kCube);
     dir.write("tint.dae", kTint);
+    std::filesystem::create_directory(dir.file("textures"));
+    std::filesystem::copy_file(GAVO_SOURCE_DIR "/data/textures/GvDefaultParticle.png",
+                               dir.file("textures/GvDefaultParticle.png"));
     ASSERT_EQ(gvEngineStart(SGvSetupParams{}), 0);
     gv::setCameraMode(0);  // the camera plays the scene's poses
   }
@@ -294,8 +301,44 @@ TEST_F(SceneSlots, PointCacheTimesFollowTheEndBehaviour) {
     EXPECT_FLOAT_EQ(gvSceneMddTime(c.g, c.length, c.behaviour), c.expected) << c.g << " " << c.behaviour;
 }
 
+// How far from the middle along x the mesh the object draws reaches (the OBJ reader mirrors x).
+float widestVertex(std::int32_t object) {
+  irr::scene::ISceneNode* node = gv::existingObject(object);
+  if (!node || node->getType() != gv::kGvMorphNodeType) return -1;
+  node->OnAnimate(0);  // the drawn mesh takes its weights as the node animates
+  irr::scene::IMesh* mesh = static_cast<gv::CGvMorphMeshSceneNode*>(node)->getMesh();
+  float widest = 0;
+  for (irr::u32 b = 0; mesh && b < mesh->getMeshBufferCount(); ++b) {
+    irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+    for (irr::u32 v = 0; v < buffer->getVertexCount(); ++v) widest = std::max(widest, std::fabs(buffer->getPosition(v).X));
+  }
+  return widest;
+}
+
 TEST_F(SceneSlots, MorphWeightsPastTheSixtiethAreIgnored) {
-  GTEST_SKIP() << "no object kind has morph targets in this build";
+  // 61 targets; only the last moves a corner, 2 further out along x.
+  dir.write("m.obj", kCube);
+  dir.write("m.morph1.obj", kCube);
+  std::string moved = kCube;
+  moved.replace(0, 10, "v -3 -1 -1");
+  for (int t = 1; t <= 61; ++t) dir.write("m.morph" + std::to_string(t + 1) + ".obj", t == 61 ? moved : kCube);
+  const struct {
+    float firstWeight;
+    float widest;  // the 61st target counts only while one before it is zero
+  } kCases[] = {{1.0f, 1.0f}, {0.0f, 3.0f}};
+  for (const auto& c : kCases) {
+    std::string morphs = " { Morphs\n";
+    for (int t = 1; t <= 61; ++t)
+      morphs += "  { m" + std::to_string(t) + "\n value FP " + (t == 1 ? std::to_string(c.firstWeight) : "1") +
+                "\n }\n";
+    dir.write("morph.gscn", scene("{ Object\n xfilename STR \"m.obj\"\n position FP 0 0 0\n" + morphs +
+                                  " }\n }\n"));
+    ASSERT_EQ(load("morph.gscn", 0, 1), 0);
+    ASSERT_EQ(gv::getObjectMorphCount(1), 61);
+    gvSceneAnimate(0, 0);
+    EXPECT_FLOAT_EQ(widestVertex(1), c.widest) << c.firstWeight;
+    gvSceneFree(0);
+  }
 }
 
 TEST_F(SceneSlots, ChannelsDriveObjectsAndLightsAtTheSceneTime) {
@@ -424,18 +467,73 @@ TEST_F(SceneSlots, MissingFilesAreNamedOnceEachAndTheRestOfTheSceneLoads) {
   EXPECT_EQ(logged("The object id=10 'notes.obj' cannot be loaded"), 1);
 }
 
-TEST_F(SceneSlots, SubsystemsMissingFromThisBuildAreNamedInOneLineEach) {
-  const std::string extra =
-      "{ FxEmitters\n { Emitter\n name STR \"a\"\n }\n { Emitter\n name STR \"b\"\n }\n }\n"
-      "{ CubeMaps\n { CubeMap\n name STR \"c\"\n textureSize I4 64\n }\n }\n";
-  dir.write("more.gscn", scene(object("cube.obj"), kPointLight, camera("0 0 -10"), extra));
-  ASSERT_EQ(load("more.gscn", 0), 0);
-  EXPECT_EQ(gvSceneEmitterCount(0), 2);
-  EXPECT_EQ(gvSceneCubeMapCount(0), 1);
-  EXPECT_EQ(logged("2 particle emitters: particle emitters are not available in this build"), 1);
-  EXPECT_EQ(logged("1 cube maps: cube maps are not available in this build"), 1);
-  gvSceneAnimate(0, 100);
-  EXPECT_EQ(logged("not available"), 2);
+// An emitter of the scene's emitter list: type, nozzle, the object or parent it names.
+std::string emitter(const std::string& name, int type, int nozzle, const std::string& parent = "") {
+  return "{ Emitter\n name STR \"" + name + "\"\n type I4 " + std::to_string(type) +
+         (parent.empty() ? "" : "\n parentName STR \"" + parent + "\"") +
+         "\n position FP 1 2 3\n { HyperVoxel\n particleSize FP 2\n color FP 1 0.5 0\n }\n"
+         " { ParticleFx\n nozzle I4 " + std::to_string(nozzle) +
+         "\n generatorSize FP 4 4 4\n birthRate FP 50\n lifeTime FP 2\n }\n }\n";
+}
+
+TEST_F(SceneSlots, EmittersAreMadeUnderTheirNumbersFromTheirNozzleAndParent) {
+  const std::string hull = "{ Object\n name STR \"Hull\"\n xfilename STR \"cube.obj\"\n position FP 0 0 0\n }\n";
+  const std::string emitters = "{ FxEmitters\n" + emitter("Box", 0, 0) + emitter("hull", 0, 2) +
+                               emitter("Nothing", 0, 3) + emitter("Odd", 0, 4) + emitter("Child", 0, 8, "BOX") +
+                               emitter("Orphan", 0, 9, "ghost") + emitter("", 1, 0) + " }\n";
+  dir.write("sparks.gscn", scene(hull, kPointLight, camera("0 0 -10"), emitters));
+  SGvSceneNumbers numbers;
+  numbers.firstObject = 1;
+  numbers.firstEmitter = 40;
+  ASSERT_EQ(gvSceneLoad(dir.file("sparks.gscn").c_str(), 0, numbers, false, "", false), 0);
+  EXPECT_EQ(gvSceneEmitterCount(0), 7);
+  const struct {
+    std::int32_t number;
+    bool exists;
+  } kMade[] = {{40, true}, {41, true}, {42, false}, {43, false}, {44, true}, {45, true}, {46, false}};
+  for (const auto& c : kMade) EXPECT_EQ(gv::fxEmitterExists(c.number), c.exists) << c.number;
+  EXPECT_EQ(logged("fxemitter mesh id=42 image file='<no clip file>' cannot find object "), 1);
+  EXPECT_EQ(logged("fxemitter mesh id=46 image file='<no clip file>' cannot find object "), 1);
+  EXPECT_EQ(logged("Unsupported Nozzle type 4 for fxemitter id=43 (image file='<no clip file>')"), 1);
+  for (std::int32_t n : {42, 43, 46})
+    EXPECT_EQ(logged("The fxemitter id=" + std::to_string(n) + " (image file='<no clip file>') cannot be created"), 1);
+  // The parent is found by name without regard to case; a missing one is named.
+  EXPECT_EQ(logged("fxemitter parent-emitter id=44"), 0);
+  EXPECT_EQ(logged("fxemitter parent-emitter id=45 cannot find parent emitter"), 1);
+  EXPECT_EQ(logged("not available"), 0);
+
+  for (std::int32_t n : {40, 41, 44}) EXPECT_FALSE(gv::findFxEmitter(n)->isVisible()) << n;
+  gvSceneShow(0);
+  gvSceneAnimate(0, 1000);
+  for (std::int32_t n : {40, 41, 44}) EXPECT_TRUE(gv::findFxEmitter(n)->isVisible()) << n;
+  EXPECT_EQ(gv::findFxEmitter(40)->getPosition(), vector3df(1, 2, 3));
+  gvSceneHide(0);
+  EXPECT_FALSE(gv::findFxEmitter(40)->isVisible());
+  gvSceneFree(0);
+  for (const auto& c : kMade) EXPECT_FALSE(gv::fxEmitterExists(c.number)) << c.number;
+}
+
+TEST_F(SceneSlots, AReloadKeepsUnchangedEmittersAndRemakesChangedOnes) {
+  const std::string before = "{ FxEmitters\n" + emitter("A", 0, 0) + emitter("B", 0, 0) + " }\n";
+  std::string after = before;
+  after.replace(after.rfind("nozzle I4 0"), 11, "nozzle I4 1");
+  dir.write("e.gscn", scene(object("cube.obj"), kPointLight, camera("0 0 -10"), before));
+  SGvSceneNumbers numbers;
+  numbers.firstEmitter = 40;
+  ASSERT_EQ(gvSceneLoad(dir.file("e.gscn").c_str(), 0, numbers, false, "", false), 0);
+  // A mark the scene never sets: a kept emitter keeps it, a remade one starts at the origin.
+  for (std::int32_t n : {40, 41}) gv::positionFxEmitter(n, 9, 9, 9);
+  dir.write("e.gscn", scene(object("cube.obj"), kPointLight, camera("0 0 -10"), after));
+  ASSERT_EQ(gvSceneReload(dir.file("e.gscn").c_str(), 0), 0);
+  EXPECT_EQ(gv::findFxEmitter(40)->getPosition(), vector3df(9, 9, 9));
+  ASSERT_TRUE(gv::fxEmitterExists(41));
+  EXPECT_EQ(gv::findFxEmitter(41)->getPosition(), vector3df(0, 0, 0));
+  // The scene is hidden: so is what the reload made.
+  EXPECT_FALSE(gv::findFxEmitter(41)->isVisible());
+  dir.write("e.gscn", scene(object("cube.obj"), kPointLight, camera("0 0 -10"), "{ FxEmitters\n" + emitter("A", 0, 0) + " }\n"));
+  ASSERT_EQ(gvSceneReload(dir.file("e.gscn").c_str(), 0), 0);
+  EXPECT_TRUE(gv::fxEmitterExists(40));
+  EXPECT_FALSE(gv::fxEmitterExists(41));
 }
 
 TEST_F(SceneSlots, AScenewithoutCamerasSaysSoAndStillLoads) {

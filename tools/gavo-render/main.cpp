@@ -3,7 +3,8 @@
 //   gavo-render [-frame N | -time MS] [-size WxH] [-o OUT.png] FILE
 // -frame N renders the scene's frame N, -time MS the scene time in milliseconds (default 0);
 // the picture is 640x480 unless -size says otherwise and goes to FILE's name with ".png" in
-// the current folder unless -o names it. Needs a display. Exit status 0 when the picture is
+// the current folder unless -o names it. A scene with particle emitters is played up to the
+// time (its last five seconds at most, 30 frames a second) so that its particles have been born. Needs a display. Exit status 0 when the picture is
 // written, 1 when the scene or the engine fails (with the loader's message), 2 on a usage
 // error.
 #include "context/engine.h"
@@ -33,6 +34,23 @@ struct Options {
   std::string output;
   std::string scene;
 };
+
+constexpr std::int32_t kPlayStepMs = 1000 / 30;
+constexpr std::int32_t kLongestPlayMs = 5000;
+
+// Particles are born over time, counted by the device's clock: the frames before the one
+// pictured are drawn with that clock set to their scene time.
+void playUpTo(std::int32_t timeMs) {
+  if (gvSceneEmitterCount(0) <= 0 || timeMs <= 0) return;
+  irr::ITimer* timer = gvEngine().device->getTimer();
+  const std::int32_t start = timeMs > kLongestPlayMs ? timeMs - kLongestPlayMs : 0;
+  for (std::int32_t t = start; t < timeMs; t += kPlayStepMs) {
+    timer->setTime(static_cast<irr::u32>(t));
+    gvSceneAnimate(0, t);
+    gvSync();
+  }
+  timer->setTime(static_cast<irr::u32>(timeMs));
+}
 
 int usage() {
   std::fprintf(stderr, "usage: gavo-render [-frame N | -time MS] [-size WxH] [-o OUT.png] FILE\n");
@@ -101,6 +119,7 @@ int render(const Options& options) {
       timeMs = static_cast<std::int32_t>((*options.frame - gvSceneFrameStart(0)) * 1000.0 / fps);
     }
     gvSceneShow(0);
+    playUpTo(timeMs);
     gvSceneAnimate(0, timeMs);
     gvSync();
     if (gvScreenShot(options.output.c_str()) != 0) status = kFailed;
