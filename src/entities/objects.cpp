@@ -40,14 +40,6 @@ struct SGvObjectRecord {
 
 IdTable& objectTable() { return *gvEngine().tables[EGV_OBJECTS]; }
 
-bool hasExtension(const std::string& path, const char* extension) {
-  const std::size_t dot = path.find_last_of('.');
-  if (dot == std::string::npos) return false;
-  std::string found = path.substr(dot);
-  for (char& c : found) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return found == extension;
-}
-
 bool hasVertices(irr::scene::IMesh* mesh) {
   if (!mesh) return false;
   for (u32 i = 0; i < mesh->getMeshBufferCount(); ++i)
@@ -149,11 +141,6 @@ IGvSurfaceLightwave* namedSurfaceParameter(std::int32_t id, std::int32_t surface
     return nullptr;
   }
   return objectSurface(id, surface);
-}
-
-int notAvailable(const char* what) {
-  gvLogErrorId(-1, "%s are not available in this build", what);
-  return -1;
 }
 
 // Renderers drawing node lists in passes of their own tell our nodes which pass it is.
