@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "engine/material_layers.h"
+#include "renderer/renderer_ctx_adv.h"
 
 namespace gv {
 
@@ -43,6 +44,8 @@ struct SGvCmdExecution {
   irr::video::IVideoDriver* Driver = nullptr;
   const SGvRendererCmdsServices* Services = nullptr;
   IGvRendererCtx* Ctx = nullptr;
+  // The light renderers and shadow maps; none on the simple context.
+  CGvRendererCtxAdv* Advanced = nullptr;
   SGvCmdFrameSettings Settings;
   ITexture* Display = nullptr;  // null: the frame buffer
   CGvFlipFlopRings* Rings = nullptr;
@@ -145,18 +148,27 @@ class CGvRenderCmd {
     frame.Services->Services->copyTexture(source);
   }
   // Stages of the post chain come with it; until then they say so once and draw nothing.
-  void notAvailable(const char* what) {
-    if (toldNotAvailable_) return;
-    toldNotAvailable_ = true;
-    gvLog(GVLOG_WARN, "CGvRendererCmds command '%s': %s is not available in this build", name_.c_str(), what);
+  void notAvailable(const char* what) { warnOnce("%s is not available in this build", what); }
+  // A light stage on a context without light renderers says so once and draws nothing.
+  bool needsAdvancedContext(const SGvCmdExecution& frame, const char* what) {
+    if (frame.Advanced) return true;
+    warnOnce("%s needs the advanced render context", what);
+    return false;
   }
   bool skippedWhenBaking(const SGvCmdExecution& frame) const { return disabledWhenBaking_ && frame.Settings.Baking; }
   const std::string& name() const { return name_; }
 
  private:
+  void warnOnce(const char* format, const char* what) {
+    if (toldOnce_) return;
+    toldOnce_ = true;
+    const std::string line = std::string("CGvRendererCmds command '%s': ") + format;
+    gvLog(GVLOG_WARN, line.c_str(), name_.c_str(), what);
+  }
+
   std::string name_;
   bool disabledWhenBaking_ = false;
-  bool toldNotAvailable_ = false;
+  bool toldOnce_ = false;
 };
 
 namespace {
@@ -226,10 +238,6 @@ class CGvRenderCmdObjects final : public CGvRenderCmd {
 
   void execute(SGvCmdExecution& frame) override {
     if (skippedWhenBaking(frame)) return;
-    if (view_ == VIEW_LIGHT && viewNode_) {
-      notAvailable("the view from a light's shadow camera");
-      return;
-    }
     ITexture* targets[kMaxOutputSlot + 1] = {};
     u32 count = 0;
     for (u32 slot = 0; slot <= kMaxOutputSlot; ++slot)
@@ -241,6 +249,10 @@ class CGvRenderCmdObjects final : public CGvRenderCmd {
       irr::core::matrix4 mirror;
       mirror.setScale(irr::core::vector3df(1, -1, 1));
       frame.Driver->setTransform(irr::video::ETS_VIEW, view * mirror);
+    } else if (view_ == VIEW_LIGHT && viewNode_ && viewNode_->getType() == irr::scene::ESNT_LIGHT) {
+      const SGvLightCamera light = gvLightCamera(static_cast<irr::scene::ILightSceneNode*>(viewNode_));
+      frame.Driver->setTransform(irr::video::ETS_VIEW, light.View);
+      frame.Driver->setTransform(irr::video::ETS_PROJECTION, light.Projection);
     }
     u32 drawn = 0;
     frame.Services->Services->renderNodeList(frame.Lists[list_], pass_,
@@ -392,18 +404,30 @@ class CGvRenderCmdShader final : public CGvRenderCmd {
   CGvColourOutputs outputs_;
 };
 
-// Commands that only need their one output: the light pre-pass stages.
+// The light pre-pass stages: the light buffer (cleared, then every light of the frame added,
+// spot lights with their shadow maps) and the volumetric shafts added over the output.
 class CGvRenderCmdLightStage final : public CGvRenderCmd {
  public:
-  explicit CGvRenderCmdLightStage(const char* what) : what_(what) {}
+  enum EKind { LIGHT_PASS, VOLUMETRIC };
+  explicit CGvRenderCmdLightStage(EKind kind) : kind_(kind) {}
   bool setup(SBuild& build, const SGvRenderCommand& record) override {
     CGvRenderCmd::setup(build, record);
     return connectFirstOutput(build, record, output_);
   }
-  void execute(SGvCmdExecution&) override { notAvailable(what_); }
+  void execute(SGvCmdExecution& frame) override {
+    if (skippedWhenBaking(frame)) return;
+    const bool lightPass = kind_ == LIGHT_PASS;
+    if (!needsAdvancedContext(frame, lightPass ? "the light pass" : "the volumetric light pass")) return;
+    ITexture* target = resolve(frame, output_);
+    std::vector<SGvShadowMapEntry>& shadowMaps = frame.Advanced->getShadowMaps();
+    if (lightPass)
+      frame.Advanced->getLightPass().render(target, frame.Lights, frame.Lists[SHADOW_CASTERS], shadowMaps);
+    else
+      frame.Advanced->getVolumetric().render(target, frame.Lights, shadowMaps);
+  }
 
  private:
-  const char* what_;
+  EKind kind_;
   SConnection output_;
 };
 
@@ -501,8 +525,9 @@ std::unique_ptr<CGvRenderCmd> makeCommand(const std::string& type) {
   if (type == "Antialias") return std::make_unique<CGvRenderCmdNamedStage>(CGvRenderCmdNamedStage::ANTIALIAS);
   if (type == "Post Processing")
     return std::make_unique<CGvRenderCmdNamedStage>(CGvRenderCmdNamedStage::POST_PROCESSING);
-  if (type == "Light Pass") return std::make_unique<CGvRenderCmdLightStage>("the light pass");
-  if (type == "Light Volumetric") return std::make_unique<CGvRenderCmdLightStage>("the volumetric light pass");
+  if (type == "Light Pass") return std::make_unique<CGvRenderCmdLightStage>(CGvRenderCmdLightStage::LIGHT_PASS);
+  if (type == "Light Volumetric")
+    return std::make_unique<CGvRenderCmdLightStage>(CGvRenderCmdLightStage::VOLUMETRIC);
   return nullptr;
 }
 
@@ -576,6 +601,7 @@ bool CGvRendererCmds::render(ITexture* target) {
   frame.Driver = driver_;
   frame.Services = &services_;
   frame.Ctx = ctx_;
+  frame.Advanced = dynamic_cast<CGvRendererCtxAdv*>(ctx_);
   const auto* settingsSource = dynamic_cast<const IGvCmdSettingsSource*>(ctx_);
   frame.Settings = settingsSource ? settingsSource->getCmdFrameSettings() : SGvCmdFrameSettings();
   frame.Display = target;
@@ -588,6 +614,9 @@ bool CGvRendererCmds::render(ITexture* target) {
   frame.CameraCut = !target && services_.LastFrame && services_.LastFrame->isCameraCut(view, 1.0f, 20.0f);
   const irr::core::matrix4 projection = driver_->getTransform(irr::video::ETS_PROJECTION);
   rings_->resetForFrame();
+  // Shadow maps are handed out afresh every frame.
+  if (frame.Advanced)
+    for (SGvShadowMapEntry& entry : frame.Advanced->getShadowMaps()) entry.User = nullptr;
   for (const std::unique_ptr<CGvRenderCmd>& command : commands_) command->execute(frame);
   services_.Scene->cleanUpFrame();
   // The commands may leave any target bound; the frame ends on its own target.

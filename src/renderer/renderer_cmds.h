@@ -1,6 +1,7 @@
 #pragma once
 // The command renderer: draws a frame by running, in order, the render commands a scene
-// describes (render_commands.h): clears, object lists by technique with material overrides,
+// describes (render_commands.h): clears, object lists by technique with material overrides
+// (also from a light's view), the light buffer and volumetric shafts of the advanced context,
 // full-screen shader passes, copies through the post stages, into named textures, rings and
 // finally "Display".
 //

@@ -7,6 +7,7 @@
 #include "log_lines.h"
 #include "effects/runtime/effect_manager.h"
 #include "engine/presented_frame.h"
+#include "renderer/renderer_ctx_adv.h"
 #include "renderer/renderer_manager.h"
 #include "renderer/texture_manager.h"
 #include "scenegraph/node_ext.h"
@@ -48,7 +49,7 @@ struct Fixture {
   std::unique_ptr<CGvEffectManager> effects;
   std::unique_ptr<CGvRenderServices> services;
   std::unique_ptr<CGvRendererManager> renderers;
-  CGvRendererCtx* ctx = nullptr;
+  IGvRendererCtx* ctx = nullptr;
   test::TempDir dir;
   std::vector<IGvEffect*> made;
 
@@ -341,6 +342,64 @@ TEST(RendererCmdsPixels, ATimedPassRunsOnlyInItsFrame) {
           << timing.what << ", frame at " << timing.times[i] << " ms";
       shot->drop();
     }
+    renderer->drop();
+  }
+}
+
+// A floor seen from above under a point light: a depth and normal pass, the light pass into
+// the light buffer and a pass that shows the light buffer, on the advanced context.
+TEST(RendererCmdsPixels, TheLightPassLightsTheFloorUnderAPointLight) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  f.renderers->setServices(f.effects.get(), f.services.get(), f.scene.get());
+  SGvRendererFileList files;
+  for (const char* name : kRendererFileNames)
+    files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
+  IGvRendererCtx* advanced = f.renderers->createRendererCtxAdv(files);
+  ASSERT_NE(advanced, nullptr) << f.renderers->getLastFailure().c_str();
+  f.ctx->drop();
+  f.ctx = advanced;
+
+  irr::scene::ISceneManager* smgr = f.device->getSceneManager();
+  smgr->addCameraSceneNode(nullptr, {0, 20, -0.01f}, {0, 0, 0});
+  irr::scene::IMesh* plane = smgr->getGeometryCreator()->createHillPlaneMesh({40, 40}, {1, 1}, nullptr, 0, {0, 0},
+                                                                               {1, 1});
+  irr::scene::IMeshSceneNode* floor = smgr->addMeshSceneNode(plane);
+  plane->drop();
+  IGvEffect* surface =
+      f.effects->createEffect((std::string(GAVO_SOURCE_DIR) + "/data/shaders/Lpp.hlsl").c_str(), -1, nullptr, nullptr);
+  ASSERT_NE(surface, nullptr) << f.effects->getLastError().c_str();
+  f.made.push_back(surface);
+  f.scene->getNodeExt(floor)->setMaterialEffect(0, surface, 0, 0);
+  smgr->addLightSceneNode(nullptr, {0, 4, 0}, irr::video::SColorf(1, 1, 1), 12.f);
+  IGvEffect* copy = f.effect("copy.fx", kCopyPixel);
+  ASSERT_NE(copy, nullptr) << f.effects->getLastError().c_str();
+
+  struct Case {
+    const char* what;
+    const char* lightCommand;
+    bool lit;
+  } cases[] = {{"light pass", "Light Pass", true}, {"light buffer only cleared", "Clear", false}};
+  for (const Case& c : cases) {
+    IGvRenderer* renderer = f.build({
+        command("Clear", {}, {{"Color0", "NormalRTT"}}, {integer("ClearTarget", 1), integer("ClearZBuffer", 1)}),
+        command("Clear", {}, {{"Color0", "DepthRTT"}}, {integer("ClearTarget", 1)}),
+        command("Render Objects", {}, {{"Color0", "NormalRTT"}, {"Color1", "DepthRTT"}},
+                {integer("RenderList", 1), text("Technique", "depth")}),
+        command(c.lightCommand, {}, {{"Color0", "LightRTT"}}, {integer("ClearTarget", 1)}),
+        command("Shader", {{"s0", "LightRTT"}}, {{"Color0", "Display"}}, {shader(copy)}),
+    });
+    ASSERT_NE(renderer, nullptr) << c.what;
+    irr::video::IImage* shot = f.frame(renderer);
+    ASSERT_NE(shot, nullptr);
+    if (c.lit) f.driver->writeImageToFile(shot, picture("command_renderer_light_pass.png").c_str());
+    const SColor centre = shot->getPixel(kWidth / 2, kHeight / 2), corner = shot->getPixel(1, 1);
+    EXPECT_EQ(centre.getRed() > 64, c.lit) << c.what << ": centre " << centre.getRed();
+    if (c.lit) {
+      EXPECT_GT(centre.getRed(), corner.getRed() + 32) << "brightest under the light";
+    }
+    shot->drop();
     renderer->drop();
   }
 }
