@@ -404,6 +404,34 @@ TEST(RendererCmdsPixels, TheLightPassLightsTheFloorUnderAPointLight) {
   }
 }
 
+// On the simple context the light stages have no light renderers: each says so once, and the
+// frame still draws.
+TEST(RendererCmdsPixels, LightStagesOnTheSimpleContextSayWhyOnce) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  IGvEffect* green = f.effect("green.fx", kGreenPixel);
+  ASSERT_NE(green, nullptr) << f.effects->getLastError().c_str();
+  test::LogLines log;
+  IGvRenderer* renderer = f.build({
+      command("Light Pass", {}, {{"Color0", "LightRTT"}}, {}),
+      command("Light Volumetric", {}, {{"Color0", "Display"}}, {}),
+      command("Shader", {}, {{"Color0", "Display"}}, {shader(green)}),
+  });
+  ASSERT_NE(renderer, nullptr);
+  for (int i = 0; i < 2; ++i) {
+    irr::video::IImage* shot = f.frame(renderer);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(shot->getPixel(kWidth / 2, kHeight / 2).getGreen(), 255) << "frame " << i;
+    shot->drop();
+  }
+  EXPECT_EQ(log.count("CGvRendererCmds command 'my Light Pass': the light pass needs the advanced render context"), 1);
+  EXPECT_EQ(log.count("CGvRendererCmds command 'my Light Volumetric': the volumetric light pass needs the advanced "
+                      "render context"),
+            1);
+  renderer->drop();
+}
+
 // A list the renderer cannot build is refused whole; the textures it made stay usable.
 TEST(RendererCmdsPixels, CreatedTexturesAreReusedOnlyWhenTheSame) {
   Fixture f;
