@@ -8,7 +8,8 @@
 // a plain synchronous glReadPixels. "vs_sync_readback" is the synchronous frame time over
 // ours (goal: at least 1.5).
 // BM_DemoStep: a real-time demo step (clock, part switches, camera-shader and fader windows,
-// the music's position) against a bare gvSync of the same scene. "vs_bare_sync" is our frame
+// the music's position, a 2D queue of 500 boxes and lines drawn over the frame) against a bare
+// gvSync of the same scene. "vs_bare_sync" is our frame
 // time over the bare one (goal: at most 1.05).
 #include "baseline.h"
 #include "context/engine.h"
@@ -17,6 +18,7 @@
 #include "demo/demo_player.h"
 #include "demo/engine_demo_services.h"
 #include "engine/frame_readback.h"
+#include "entities/draw2d.h"
 #include "platform/process.h"
 
 #include <benchmark/benchmark.h>
@@ -39,6 +41,7 @@ bool startEngineWithScene() {
   p.height = 720;
   p.vsync = 0;
   if (gvEngineStart(p) != 0) return false;
+  gv::gvInstall2DQueue();
   irr::scene::ISceneManager* scene = gvEngine().sceneManager;
   irr::scene::IMesh* sphere = scene->getGeometryCreator()->createSphereMesh(4.0f, 40, 40);
   for (int row = 0; row < kRows; ++row)
@@ -134,15 +137,30 @@ SGvDemo windowedDemo() {
   return demo;
 }
 
+// What a demo's script queues for one frame: small boxes and lines, alternating, over the
+// frame.
+void queue2DEntries(int count) {
+  for (int i = 0; i < count; ++i) {
+    const std::int32_t x = (i * 37) % 1240, y = (i * 53) % 680;
+    if (i % 2 == 0)
+      gv::queue2DBox(x, y, x + 40, y + 40, 0x80ffffffu);
+    else
+      gv::queue2DLine(x, y, x + 40, y + 40, 0xffff8000u);
+  }
+}
+
 void BM_DemoStep(benchmark::State& state) {
   if (!startEngineWithScene()) return state.SkipWithError("no OpenGL display: run under xvfb-run");
   SGvDemo demo = windowedDemo();
   IGvDemoPlayServices& services = gvEngineDemoServices();
   SGvDemoPlayState play;
   play.start = gvTimeMs();
+  bool drained = true;  // each step's frame drew the whole queue
   auto step = [&] {
     gv::bench::Stopwatch watch;
+    queue2DEntries(500);
     gvDemoStep(demo, play, -1, services);
+    drained = drained && gv::queued2DCount() == 0;
     return watch.seconds();
   };
   auto bare = [] {
@@ -167,6 +185,7 @@ void BM_DemoStep(benchmark::State& state) {
   state.counters["sync_ms"] = 1000.0 * median(sync);
   state.counters["vs_bare_sync"] = median(ours) / median(sync);
   gvEngineStop();
+  if (!drained) state.SkipWithError("the frame did not draw the 2D queue");
 }
 BENCHMARK(BM_DemoStep)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
 

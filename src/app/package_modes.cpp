@@ -4,12 +4,14 @@
 #include "context/engine.h"
 #include "core/log.h"
 #include "demo/demo.h"
+#include "entities/scenes.h"
 #include "resources/files/files.h"
 #include "resources/package/loaded_package.h"
 #include "resources/package/package.h"
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -32,6 +34,18 @@ int inEmptyFolder(Check check) {
   return result;
 }
 
+// Adds the files the demo's scenes (those in the package) name that the package lacks, each
+// with the scene that names it; -1 when a scene does not read.
+int addSceneMissingFiles(const SGvDemo& demo, std::vector<std::string>& missing) {
+  for (const SGvDemoSceneFile& scene : gvDemoSceneFiles(demo)) {
+    if (!gv::fileExists(scene.path)) continue;
+    std::optional<std::vector<std::string>> lacking = gvSceneMissingFiles(scene.path.c_str(), scene.directory.c_str());
+    if (!lacking) return -1;
+    for (const std::string& file : *lacking) missing.push_back(file + " (named by " + scene.path + ")");
+  }
+  return 0;
+}
+
 // Opens the new package as the packaged player does (headless) and reads the demo from
 // inside it; fails, naming them, when files the demo needs are not in the package.
 int checkDemoPackage(const std::string& output) {
@@ -46,7 +60,7 @@ int checkDemoPackage(const std::string& output) {
     if (gvDemoRead(demo, "gavo.demo.ini") != 0) return -1;
     for (const std::string& file : gvDemoNamedFiles(demo))
       if (!gv::fileExists(file)) missing.push_back(file);
-    return 0;
+    return addSceneMissingFiles(demo, missing);
   });
   gvEngineStop();
   package.reset();

@@ -99,3 +99,11 @@ std::optional<std::vector<std::string>> gvDemoPackageDirectories(const SGvDemo& 
 // The files the demo names, relative to its directory, each once (compared without case): the
 // part and extra scenes, the music and the camera shaders.
 std::vector<std::string> gvDemoNamedFiles(const SGvDemo& demo);
+
+// The scenes of the parts and extras, each once, with the directory they load from, both
+// relative to the demo's directory.
+struct SGvDemoSceneFile {
+  std::string directory;
+  std::string path;
+};
+std::vector<SGvDemoSceneFile> gvDemoSceneFiles(const SGvDemo& demo);

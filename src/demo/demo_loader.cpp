@@ -284,3 +284,17 @@ std::vector<std::string> gvDemoNamedFiles(const SGvDemo& demo) {
   }
   return files;
 }
+
+std::vector<SGvDemoSceneFile> gvDemoSceneFiles(const SGvDemo& demo) {
+  std::vector<SGvDemoSceneFile> scenes;
+  auto add = [&](const std::string& directory, const std::string& file) {
+    const std::string path = joinPath(directory, file);
+    if (std::none_of(scenes.begin(), scenes.end(), [&](const SGvDemoSceneFile& s) { return sameIgnoringCase(s.path, path); }))
+      scenes.push_back({directory, path});
+  };
+  for (const SGvDemoPart& part : demo.parts) {
+    if (!part.filename.empty()) add(part.directory, part.filename);
+    for (const SGvDemoExtra& extra : part.extras) add(extra.directory, extra.filename);
+  }
+  return scenes;
+}

@@ -59,6 +59,7 @@ bool objectReportingOn();
 
 // A file the scene names, looked for beside the scene first.
 std::string sceneFile(const SGvSceneSlot& slot, const char* name);
+std::string sceneFileIn(const std::string& directory, const char* name);
 // With `withFiles` the effect and texture files are looked up; animation frames apply values
 // only and skip the lookups.
 gv::SGvEffectParameters effectRecord(const SGvSceneSlot& slot, const SGvEffectDesc& effect, float frame,

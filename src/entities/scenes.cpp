@@ -82,17 +82,19 @@ bool sameTextNoCase(const char* a, const char* b) { return strcasecmp(a ? a : ""
 
 // Files a scene names are looked for beside the scene (and in its data folders) first, then
 // as the engine finds data files.
-std::string sceneFile(const SGvSceneSlot& slot, const char* name) {
+std::string sceneFileIn(const std::string& directory, const char* name) {
   if (!name || !*name) return std::string();
-  if (name[0] == '/' || slot.directory.empty()) return name;
-  const std::string beside = slot.directory + "/" + name;
+  if (name[0] == '/' || directory.empty()) return name;
+  const std::string beside = directory + "/" + name;
   if (gv::fileExists(beside)) return beside;
   for (const char* folder : gv::config::kDataDirectories) {
-    const std::string candidate = slot.directory + "/" + folder + "/" + name;
+    const std::string candidate = directory + "/" + folder + "/" + name;
     if (gv::fileExists(candidate)) return candidate;
   }
   return name;
 }
+
+std::string sceneFile(const SGvSceneSlot& slot, const char* name) { return sceneFileIn(slot.directory, name); }
 
 // ---- effect parameter records ----
 
@@ -971,6 +973,23 @@ std::string gvSceneAudioFile(std::int32_t scene) {
   const SGvSceneSlot* slot = loadedSlot(scene);
   if (!slot || !slot->desc->loadAudio || !*slot->desc->loadAudio) return std::string();
   return sceneFile(*slot, slot->desc->loadAudio);
+}
+
+std::optional<std::vector<std::string>> gvSceneMissingFiles(const char* path, const char* directory) {
+  SGvSceneDesc* desc = gvSceneDescLoad(path);
+  if (!desc) {
+    gvLogError("The scene '%s' does not read: %s", path, gvSceneDescError());
+    return std::nullopt;
+  }
+  const std::string folder = sceneDirectory(path, directory);
+  std::vector<std::string> missing;
+  for (const std::string& name : gvSceneDescNamedFiles(*desc)) {
+    // What is not beside the scene is searched for as a data file when it loads.
+    const std::string found = sceneFileIn(folder, name.c_str());
+    if (!gv::fileExists(found) && !gv::fileExists(gv::findDataFile(found))) missing.push_back(name);
+  }
+  gvSceneDescFree(desc);
+  return missing;
 }
 
 std::int32_t gvSceneAudioOffsetMs(std::int32_t scene) {

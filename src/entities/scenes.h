@@ -5,7 +5,9 @@
 // evaluating its channels into those entities, the camera and the render settings. The script
 // commands, the demo player and the scene viewer share these operations. Main thread only.
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 constexpr std::int32_t kGvSceneSlots = 60;
 
@@ -60,6 +62,11 @@ std::int32_t gvSceneDurationMs(std::int32_t scene);
 std::int32_t gvSceneFps(std::int32_t scene);
 float gvSceneFrameStart(std::int32_t scene);
 std::string gvSceneAudioFile(std::int32_t scene);  // empty: the scene names no music
+
+// The files the scene at `path` names that cannot be found where loading it with `directory`
+// (as gvSceneLoad takes it) would look. Nothing, with the reason reported, when the scene
+// does not read. Needs no engine.
+std::optional<std::vector<std::string>> gvSceneMissingFiles(const char* path, const char* directory);
 std::int32_t gvSceneAudioOffsetMs(std::int32_t scene);
 bool gvSceneAnimated(std::int32_t scene);
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <strings.h>
 #include <string>
 
 const char* const kGvSurfaceParamNames[kGvSurfaceParamCount] = {
@@ -678,6 +679,36 @@ void gvSceneDescFree(SGvSceneDesc* desc) {
   if (!desc) return;
   GF_Free(desc->document);
   delete desc;
+}
+
+std::vector<std::string> gvSceneDescNamedFiles(const SGvSceneDesc& desc) {
+  std::vector<std::string> files;
+  auto add = [&](const char* name) {
+    if (!name || !*name) return;
+    if (std::none_of(files.begin(), files.end(), [&](const std::string& f) { return strcasecmp(f.c_str(), name) == 0; }))
+      files.push_back(name);
+  };
+  auto addEffect = [&](bool hasEffect, const SGvEffectDesc& effect) {
+    if (hasEffect) add(effect.filename);
+  };
+  for (const SGvObjectDesc& object : desc.objects) {
+    add(object.xfilename);
+    if (object.mdd.node) add(object.mdd.filename);
+  }
+  for (const SGvSurfaceSetDesc& set : desc.surfaceSets)
+    for (const SGvSurfaceDesc& surface : set.surfaces) {
+      for (const SGvSurfaceParamDesc& param : surface.params) add(param.imgFilename);
+      addEffect(surface.hasEffect, surface.effect);
+    }
+  for (const SGvLightDesc& light : desc.lights) add(light.projImage);
+  for (const SGvEmitterDesc& emitter : desc.emitters) {
+    add(emitter.hyperVoxel.clipFilename);
+    addEffect(emitter.hasEffect, emitter.effect);
+  }
+  for (const SGvPostProcDesc& pass : desc.postProcs) addEffect(pass.hasEffect, pass.effect);
+  for (const SGvEffectDesc& effect : desc.effects) add(effect.filename);
+  add(desc.loadAudio);
+  return files;
 }
 
 void gvEvalParamValue(EGvParamKind kind, const GFNode* value, float frame, SGvParamValue& out) {

@@ -9,6 +9,7 @@
 #include "scene/gf_channel.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // How the value node of an effect or surface parameter is evaluated.
@@ -424,6 +425,10 @@ SGvSceneDesc* gvSceneDescLoad(const char* path);
 SGvSceneDesc* gvSceneDescBuild(GFDocument* document);
 const char* gvSceneDescError();
 void gvSceneDescFree(SGvSceneDesc* desc);
+
+// The files a scene names, as it spells them, each once (compared without case): meshes, point
+// caches, images, effects and the scene's audio. Empty names are left out.
+std::vector<std::string> gvSceneDescNamedFiles(const SGvSceneDesc& desc);
 
 // Evaluation at a frame position, for animating a scene.
 void gvEvalParamValue(EGvParamKind kind, const GFNode* value, float frame, SGvParamValue& out);

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,27 @@ TEST(PackageCommandLine, ADemoPackageLackingFilesTheDemoNamesFailsWithTheirList)
                                "  music/gone.mp3\n"),
               std::string::npos)
         << option << ": " << made.output;
+  }
+}
+
+TEST(PackageCommandLine, ADemoPackageLackingFilesItsScenesNameFailsWithTheirList) {
+  // Each case removes files the example's scene names from a copy of the example.
+  const struct {
+    std::vector<std::string> removed;
+    std::string listed;
+  } cases[] = {
+      {{"scenes/cube.x"}, "\n  cube.x (named by scenes/first_light.gscn)\n"},
+      {{"scenes/shaders/Vignette.hlsl", "scenes/cube.x"},
+       "\n  cube.x (named by scenes/first_light.gscn)\n  Vignette.hlsl (named by scenes/first_light.gscn)\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    fs::copy(kExample, dir.file("d"), fs::copy_options::recursive);
+    for (const std::string& file : c.removed) ASSERT_TRUE(fs::remove(dir.file("d/" + file))) << file;
+    CommandResult made = build(dir, "-demoexe bad d/intro.demo.ini");
+    EXPECT_EQ(made.status, 1) << c.listed;
+    EXPECT_NE(made.output.find("The package 'bad' lacks files the demo needs:" + c.listed), std::string::npos)
+        << made.output;
   }
 }
 

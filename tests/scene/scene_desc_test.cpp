@@ -186,6 +186,24 @@ TEST(SceneDescTest, EvaluatesSurfacesWithTheirParametersAndEffects) {
   EXPECT_EQ(values[1].params[0].value.kind, EGVPK_NONE);
 }
 
+TEST(SceneDescTest, NamedFilesListEveryKindOnceInTheSceneSpelling) {
+  SceneDescPtr desc = build(
+      node("SceneInfo", "loadAudio STR \"song.mp3\"\n") +
+      node("Lights", node("l", "projImage STR \"gobo.png\"\n") + node("l2", "projImage STR \"\"\n")) +
+      node("Objects", node("a", "xfilename STR \"Rock.x\"\nfilename STR \"rock.lwo\"\n" +
+                                    node("MDD", "filename STR \"rock.gmdd\"\n")) +
+                          node("b", "xfilename STR \"rock.X\"\n")) +
+      node("SceneObjects",
+           node("set", "filename STR \"rock.lwo\"\n" +
+                           node("Surfaces",
+                                node("s", node("Parameters", node("Bump", "img_filename STR \"bump.png\"\n")) +
+                                              node("Shader", node("Effect", "filename STR \"Stone.hlsl\"\n")))))));
+  ASSERT_TRUE(desc);
+  // The LightWave source (rock.lwo) is not loaded and not listed; "rock.X" is "Rock.x".
+  EXPECT_EQ(gvSceneDescNamedFiles(*desc),
+            (std::vector<std::string>{"Rock.x", "rock.gmdd", "bump.png", "Stone.hlsl", "gobo.png", "song.mp3"}));
+}
+
 TEST(SceneDescTest, SurfacesTakeTheEffectThatAppliesToThem) {
   // applyToSurface per surface; -1 means the surface has no Effect of its own.
   struct Case {

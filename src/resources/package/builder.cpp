@@ -272,6 +272,25 @@ int buildPlayedPackage(const PackageTarget& target, Content&& content) {
   return builder.finish();
 }
 
+// A scene's images and effects, beside it and in the data folders under it, where the scene
+// loader looks for them.
+bool addSceneFolder(PackageBuilder& builder, const fs::path& base, const std::string& directory) {
+  auto addData = [&](const std::string& folder) {
+    return builder.addGroup(base, folder, kImages) && builder.addGroup(base, folder, kShaderSources);
+  };
+  if (!addData(directory)) return false;
+  auto addSub = [&](const char* sub) {
+    std::error_code error;
+    const std::string folder = directory.empty() ? std::string(sub) : directory + "/" + sub;
+    return !fs::is_directory(base / folder, error) || addData(folder);
+  };
+  for (const char* sub : config::kDataDirectories)
+    if (!addSub(sub)) return false;
+  for (const char* sub : config::kShaderIncludeDirectories)
+    if (!addSub(sub)) return false;
+  return true;
+}
+
 }  // namespace
 
 int buildDemoPackage(const PackageTarget& target, const DemoPackageContent& demo) {
@@ -279,9 +298,7 @@ int buildDemoPackage(const PackageTarget& target, const DemoPackageContent& demo
     fs::path description = absoluteFile(demo.descriptionFile);
     fs::path base = description.parent_path();
     for (const std::string& directory : demo.directories)
-      if (!builder.addGroup(base, directory, kSceneData) || !builder.addGroup(base, directory, kImages) ||
-          !builder.addGroup(base, directory, kShaderSources))
-        return false;
+      if (!builder.addGroup(base, directory, kSceneData) || !addSceneFolder(builder, base, directory)) return false;
     if (!demo.shadersDirectory.empty() && !builder.addGroup(base, demo.shadersDirectory, kCameraShaders)) return false;
     if (!builder.addFileAs(description, "gavo.demo.ini")) return false;
     if (!builder.addGroup(base, demo.musicDirectory, kMusic)) return false;
