@@ -197,10 +197,15 @@ TEST_F(ScenePartsOnOpenGL, TheParticlesSceneEmitsOffTheCrateAndFromACurlingBoxWi
   gvSceneShow(0);
   for (std::int32_t t : {0, 500, 1000, 1500}) gvSceneAnimate(0, t);
   EXPECT_GT(smoke.CurlNoisePower, 0.f);
-  // Births follow the nodes' own clock.
-  for (std::int32_t id : {7, 8})
-    for (irr::u32 t : {1000u, 1500u, 2000u}) gv::findFxEmitter(id)->OnAnimate(t);
-  for (std::int32_t id : {7, 8}) EXPECT_GT(gv::findFxEmitter(id)->getEmitter()->getAliveCount(), 0u) << id;
+  // Births follow the device's clock: a few drawn frames apart.
+  for (int frame = 0; frame < 6; ++frame) {
+    gvSleep(100);
+    gvSync();
+  }
+  for (std::int32_t id : {7, 8}) {
+    EXPECT_GT(gv::findFxEmitter(id)->getEmitter()->getAliveCount(), 0u) << id;
+    EXPECT_GT(static_cast<gv::CGvParticleSystemSceneNode*>(gv::findFxEmitter(id))->getDrawnCount(), 0u) << id;
+  }
   gvSceneFree(0);
   for (const std::string& line : logLines) {
     EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
