@@ -178,6 +178,41 @@ TEST_F(ScenePartsOnOpenGL, TheShippedSceneMakesItsSparksWithoutAWarning) {
   }
 }
 
+TEST_F(ScenePartsOnOpenGL, TheParticlesSceneEmitsOffTheCrateAndFromACurlingBoxWithoutAWarning) {
+  logLines.clear();
+  gvLogSetLevel(GVLOG_INFO);
+  gvLogSetSink(recordLogLine);
+  SGvSceneNumbers numbers;
+  numbers.firstObject = 1;
+  numbers.firstLight = 1;
+  numbers.firstEmitter = 7;
+  ASSERT_EQ(gvSceneLoad(scenes.file("particles.gscn").c_str(), 0, numbers, false, "", false), 0);
+  ASSERT_TRUE(gv::fxEmitterExists(7));
+  ASSERT_TRUE(gv::fxEmitterExists(8));
+  const gv::SGvFxEmitterData& sparks = gv::findFxEmitter(7)->getEmitter()->getData();
+  const gv::SGvFxEmitterData& smoke = gv::findFxEmitter(8)->getEmitter()->getData();
+  EXPECT_EQ(sparks.Nozzle, gv::EGVNZ_MESH_VERTICES);
+  EXPECT_NE(sparks.NozzleMesh, nullptr);
+  EXPECT_EQ(smoke.Nozzle, gv::EGVNZ_BOX);
+  gvSceneShow(0);
+  for (std::int32_t t : {0, 500, 1000, 1500}) gvSceneAnimate(0, t);
+  EXPECT_GT(smoke.CurlNoisePower, 0.f);
+  // Births follow the device's clock: a few drawn frames apart.
+  for (int frame = 0; frame < 6; ++frame) {
+    gvSleep(100);
+    gvSync();
+  }
+  for (std::int32_t id : {7, 8}) {
+    EXPECT_GT(gv::findFxEmitter(id)->getEmitter()->getAliveCount(), 0u) << id;
+    EXPECT_GT(static_cast<gv::CGvParticleSystemSceneNode*>(gv::findFxEmitter(id))->getDrawnCount(), 0u) << id;
+  }
+  gvSceneFree(0);
+  for (const std::string& line : logLines) {
+    EXPECT_EQ(line.find("WARN"), std::string::npos) << line;
+    EXPECT_EQ(line.find("ERROR"), std::string::npos) << line;
+  }
+}
+
 TEST_F(ScenePartsOnOpenGL, AnEmittersEffectIsBuiltOnceAndTakesItsValuesEveryFrame) {
   std::string text = readText(scenes.file("first_light.gscn"));
   const std::string hyperVoxel = "{ HyperVoxel";
