@@ -476,23 +476,6 @@ int setFxEmitterSceneEffect(std::int32_t id, const SGvEffectParameters& record, 
   return 0;
 }
 
-int setFxEmitterEffectParameters(std::int32_t id, const SGvEffectParameters& record) {
-  IGvSceneNodeExt* extension = existingExtension(id);
-  if (!extension) return -1;
-  IGvEffect* effect = extension->getMaterialEffect(0);
-  if (!effect) {
-    gvLogErrorId(1, "FxEmitter ID %d has no effect applied on it", id);
-    return -1;
-  }
-  SGvEffectParameters named = record;
-  named.file = effect->getFileName().c_str();
-  if (!applyEffectParameters(effect, named, true)) {
-    gvLogErrorId(2, "FxEmitter ID %d: failed to set parameters of shader '%s'", id, named.file.c_str());
-    return -1;
-  }
-  return 0;
-}
-
 int setFxEmitterSelectionMask(std::int32_t id, irr::u32 mask) {
   IGvSceneNodeExt* extension = existingExtension(id);
   if (!extension) return -1;

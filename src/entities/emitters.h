@@ -115,10 +115,6 @@ int setFxEmitterGradient(std::int32_t id, std::int32_t kind, std::int32_t count,
 // "FxEmitter ID %d has no effect applied on it".
 int setFxEmitterSceneEffect(std::int32_t id, const SGvEffectParameters& record, bool withTextures);
 int setFxEmitterSelectionMask(std::int32_t id, irr::u32 mask);
-// The record's values and textures (its file and macros unused) into the effect on material 0:
-// "FxEmitter ID %d has no effect applied on it" (argument 1) or "FxEmitter ID %d: failed to set
-// parameters of shader '%s'" (argument 2) when any failed; the others still apply.
-int setFxEmitterEffectParameters(std::int32_t id, const SGvEffectParameters& record);
 
 // The effect file and compile macros the current renderer draws the emitter's sprites with,
 // built under `effectId` (replacing what was there). A free emitter number: the does-not-exist

@@ -1,7 +1,4 @@
 // FX emitter commands: particle emitters by number, their motion and their sprites.
-#include <cmath>
-
-#include "core/log.h"
 #include "entities/emitters.h"
 #include "script/command.h"
 
@@ -122,92 +119,6 @@ int SetFxEmitterCurlNoise(lua_State* L) {
   return finishCommand(L, 0);
 }
 
-// Gradient keys follow the id as flat arguments: an age in seconds, then `Width` values (a size,
-// or red, green, blue, alpha). Ages must not go backwards and every number must be finite, so
-// the sprite never reads a NaN size or colour. No keys clears the gradient.
-template <std::int32_t Kind, int Width>
-int setGradient(lua_State* L) {
-  requireSetup(L);
-  const std::int32_t id = checkInt(L, 1);
-  constexpr int kKeyFloats = 5;
-  f32 entries[kGvHyperVoxelMaxKeys * kKeyFloats] = {};
-  std::int32_t keys = 0;
-  for (int arg = 2; !lua_isnone(L, arg); arg += Width + 1, ++keys) {
-    if (keys == static_cast<std::int32_t>(kGvHyperVoxelMaxKeys)) {
-      gvLogErrorId(arg, "FxEmitter ID %d : a gradient holds at most %u keys", id, kGvHyperVoxelMaxKeys);
-      return finishCommand(L, 0);
-    }
-    f32* key = entries + keys * kKeyFloats;
-    for (int v = 0; v <= Width; ++v) key[v] = checkFloat(L, arg + v);
-    for (int v = 0; v <= Width; ++v) {
-      if (std::isfinite(key[v])) continue;
-      gvLogErrorId(arg + v, "FxEmitter ID %d : gradient key %d is not a finite number", id, keys + 1);
-      return finishCommand(L, 0);
-    }
-    if (keys > 0 && key[0] < key[-kKeyFloats]) {
-      gvLogErrorId(arg, "FxEmitter ID %d : gradient key %d comes before the key ahead of it", id, keys + 1);
-      return finishCommand(L, 0);
-    }
-  }
-  setFxEmitterGradient(id, Kind, keys, entries);
-  return finishCommand(L, 0);
-}
-
-// One value of the parameter table: a number, three numbers in a table, or an image file.
-bool readParameterValue(lua_State* L, int index, gv::SGvEffectParameterValue& value) {
-  switch (lua_type(L, index)) {
-    case LUA_TNUMBER:
-      value.kind = gv::EGVEPK_FLOAT;
-      value.floats[0] = static_cast<f32>(lua_tonumber(L, index));
-      return true;
-    case LUA_TSTRING:
-      value.kind = gv::EGVEPK_TEXTURE;
-      value.textureFile = lua_tostring(L, index);
-      return true;
-    case LUA_TTABLE:
-      if (lua_rawlen(L, index) != 3) return false;
-      value.kind = gv::EGVEPK_FLOAT3;
-      for (int i = 0; i < 3; ++i) {
-        lua_rawgeti(L, index, i + 1);
-        const bool number = lua_type(L, -1) == LUA_TNUMBER;
-        value.floats[i] = static_cast<f32>(lua_tonumber(L, -1));
-        lua_pop(L, 1);
-        if (!number) return false;
-      }
-      return true;
-    default: return false;
-  }
-}
-
-// The table at argument 2 as a record, then into the emitter's effect. Raises nothing itself
-// (the record owns strings), so the caller raises once it is gone.
-void applyParameterTable(lua_State* L, std::int32_t id) {
-  gv::SGvEffectParameters record;
-  lua_pushnil(L);
-  while (lua_next(L, 2) != 0) {
-    gv::SGvEffectParameterValue value;
-    const bool named = lua_type(L, -2) == LUA_TSTRING;
-    if (named) value.name = lua_tostring(L, -2);
-    if (!named || !readParameterValue(L, lua_gettop(L), value)) {
-      gvLogErrorId(2, "FxEmitter ID %d : parameter '%s' needs a number, three numbers or an image file", id,
-                   named ? value.name.c_str() : "?");
-      lua_pop(L, 2);
-      return;
-    }
-    record.parameters.push_back(value);
-    lua_pop(L, 1);
-  }
-  setFxEmitterEffectParameters(id, record);
-}
-
-int SetFxEmitterEffectParameters(lua_State* L) {
-  requireSetup(L);
-  const std::int32_t id = checkInt(L, 1);
-  luaL_checktype(L, 2, LUA_TTABLE);
-  applyParameterTable(L, id);
-  return finishCommand(L, 0);
-}
-
 std::uint32_t checkColour(lua_State* L, int arg) { return static_cast<std::uint32_t>(luaL_checkunsigned(L, arg)); }
 
 int showFxEmitterOn(std::int32_t id) { return showFxEmitter(id, true); }
@@ -252,9 +163,6 @@ const luaL_Reg kEmitterCommands[] = {
     {"SetFxEmitterEffectTechnique", onEmitterValue<std::int32_t, setFxEmitterEffectTechnique, checkInt>},
     {"SetFxEmitterCurlNoise", SetFxEmitterCurlNoise},
     {"SetFxEmitterRandomVelocity", onEmitterValue<f32, setFxEmitterRandomVelocity, checkFloat>},
-    {"SetFxEmitterSizeGradient", setGradient<EGVEG_SIZE, 1>},
-    {"SetFxEmitterColorGradient", setGradient<EGVEG_COLOR, 4>},
-    {"SetFxEmitterEffectParameters", SetFxEmitterEffectParameters},
     {"FxResetEmitter", onEmitter<resetFxEmitter>},
     {"FxResetEmitterEmittedCount", onEmitter<resetFxEmitterEmittedCount>},
     {nullptr, nullptr},

@@ -150,8 +150,8 @@ TEST_F(ScriptTest, ArgumentsAreCheckedByType) {
        "bad argument #1 to 'FileRequester' (string expected, got table)"},
       {"gv.SetObjectRotationXYZ('x')", "bad argument #1 to 'SetObjectRotationXYZ' (number expected, got string)"},
       {"gv.SetObjectSurfaces(1, 2)", "bad argument #-1 to 'SetObjectSurfaces' (the function is not implemented)"},
-      {"gv.SetCameraEffectParameters()",
-       "bad argument #-1 to 'SetCameraEffectParameters' (the function is not implemented)"},
+      {"gv.SetFxEmitterSizeGradient()",
+       "bad argument #-1 to 'SetFxEmitterSizeGradient' (the function is not implemented)"},
   };
   for (const Case& c : cases) EXPECT_EQ(run(c.code), c.error) << c.code;
   // The shared do-nothing commands accept what they are given.
