@@ -25,8 +25,6 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
   renderServices_ = std::make_unique<gv::CGvRenderServices>(device, driverExt_.get(), techniqueLookup_,
                                                             sceneManager_.get(), servicesOk);
   renderers_->setCmdsServices(driverExt_.get(), sceneManager_.get(), renderServices_.get());
-  // The light renderer's shadow matrices join the sources with their subsystem; until then
-  // that family declines.
   gv::SGvEffectBindSources sources;
   sources.Lights = renderServices_.get();
   sources.Device = device;
@@ -34,6 +32,7 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
   sources.NodeExtensions = sceneManager_.get();
   sources.RenderPass = sceneManager_.get();
   sources.MaterialLayers = &materialLayers_;
+  sources.ShadowMatrices = &shadowMatrices_;
   sources.LastFrame = renderers_->getLastFrameInfo();
   blendFactor_ = std::make_unique<DriverBlendFactor>(driverExt_.get());
   sources.BlendFactor = blendFactor_.get();

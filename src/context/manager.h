@@ -11,6 +11,7 @@
 #include "effects/runtime/resource_manager.h"
 #include "effects/shaders/gpu_programming_services.h"
 #include "engine/video_driver_ext.h"
+#include "renderer/light_renderers.h"
 #include "renderer/render_services.h"
 #include "renderer/renderer_manager.h"
 #include "scenegraph/scene_manager_ext.h"
@@ -62,6 +63,7 @@ class CGvManager final : public IGvManager {
   // Before the effects, whose texture resolver finds named textures through it.
   std::unique_ptr<gv::CGvTextureManager> textures_;
   gv::CGvEffectMaterialLayers materialLayers_;
+  gv::CGvLightShadowMatrices shadowMatrices_;
   std::unique_ptr<gv::CGvEffectManager> effects_;
   std::unique_ptr<gv::CGvResourceManager> resources_;
 };

@@ -148,6 +148,15 @@ SGvLightCamera gvLightCamera(ILightSceneNode* node) {
   return camera;
 }
 
+bool CGvLightShadowMatrices::getShadowMatrices(ILightSceneNode* light, irr::core::matrix4& view,
+                                               irr::core::matrix4& projection) const {
+  if (!light) return false;
+  const SGvLightCamera camera = gvLightCamera(light);
+  view = camera.View;
+  projection = camera.Projection;
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 
 CGvLightVolumes::~CGvLightVolumes() {

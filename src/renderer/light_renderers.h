@@ -48,6 +48,15 @@ struct SGvLightCamera {
 irr::video::SLight gvWorldLight(irr::scene::ILightSceneNode* light);
 SGvLightCamera gvLightCamera(irr::scene::ILightSceneNode* light);
 
+// The light camera of any light for the effects that look through it (a shadow map, a
+// projection image): the very matrices the shadow-map pass draws with, so a lookup lands on the
+// texel the caster wrote. Declines only a null light.
+class CGvLightShadowMatrices final : public IGvShadowMatrixSource {
+ public:
+  bool getShadowMatrices(irr::scene::ILightSceneNode* light, irr::core::matrix4& view,
+                         irr::core::matrix4& projection) const override;
+};
+
 // Draws effects over the screen, or over a light volume mesh: the unit sphere and the unit
 // cone opening along +Z from its apex.
 class CGvLightVolumes {
