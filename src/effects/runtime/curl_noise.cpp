@@ -13,9 +13,11 @@
 namespace gv {
 namespace {
 
+// Never destroyed: an engine stopped by another static object's destructor at exit still
+// releases the field, which a static of its own would already have destroyed by then.
 SGvCurlNoiseField& field() {
-  static SGvCurlNoiseField shared;
-  return shared;
+  static SGvCurlNoiseField* const shared = new SGvCurlNoiseField;
+  return *shared;
 }
 
 // The reference permutation of the improved gradient noise, twice in a row.
