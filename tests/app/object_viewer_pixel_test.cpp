@@ -23,10 +23,7 @@ class ObjectViewerOnOpenGL : public testing::Test {
     gvLogDisableBoxes();
     gvLogSetLevel(GVLOG_NONE);
     std::string whyNot;
-    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
-    if (!probe) GTEST_SKIP() << whyNot;
-    probe->closeDevice();
-    probe->drop();
+    if (!gv::test::openGLAvailable(whyNot)) GTEST_SKIP() << whyNot;
     gvRegisterEntityTables();
     SGvSetupParams params;
     params.width = 96;

@@ -72,10 +72,7 @@ class SceneRender : public testing::Test {
     gvLogReset();
     gvLogDisableBoxes();
     std::string whyNot;
-    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
-    if (!probe) GTEST_SKIP() << whyNot;
-    probe->closeDevice();
-    probe->drop();
+    if (!gv::test::openGLAvailable(whyNot)) GTEST_SKIP() << whyNot;
     dir.write("cube.obj", kCube);
     dir.write("lit_cube.obj", kLitCube);
   }

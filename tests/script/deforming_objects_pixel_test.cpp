@@ -2,11 +2,8 @@
 // drawn where its cache frame or its morph weights put it, at the screen position of the
 // points computed from the cache and the targets, and moves when the frame or weights change.
 #include "script/command.h"
-#include "support/lua_run.h"
-#include "script/script.h"
 
 #include "context/engine.h"
-#include "core/environment.h"
 #include "context/manager.h"
 #include "core/log.h"
 #include "engine/presented_frame.h"
@@ -14,10 +11,10 @@
 #include "scene/gf_test_util.h"
 #include "scene/gmdd_encode.h"
 #include "support/gl_frame.h"
-#include "support/temp_dir.h"
+#include "support/lua_run.h"
+#include "support/script_gl_fixture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <sstream>
 
@@ -73,29 +70,13 @@ Bytes slideMorph(float dx) {
   return chunk("FORM", textBytes("GMOR") + bigEndian(1) + bigEndian(4) + morph);
 }
 
-class DeformingObjectsOnOpenGL : public testing::Test {
+class DeformingObjectsOnOpenGL : public gv::test::ScriptOnOpenGL {
  protected:
   void SetUp() override {
-    gvApplyEnvironment(SGvEnvironment{});
-    gvLogReset();
-    gvLogDisableBoxes();
-    std::string whyNot;
-    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
-    if (!probe) GTEST_SKIP() << whyNot;
-    probe->closeDevice();
-    probe->drop();
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    L = gvNewScriptState();
-    ASSERT_NE(L, nullptr);
-    gv::script::pushString(L, GAVO_SOURCE_DIR "/data/shaders/tinted_texture.fx");
-    lua_setglobal(L, "tinted");
+    ScriptOnOpenGL::SetUp();
+    if (notStarted()) return;
+    setGlobalString("tinted", GAVO_SOURCE_DIR "/data/shaders/tinted_texture.fx");
   }
-  void TearDown() override {
-    if (L) lua_close(L);
-    gvEngineStop();
-    gvLogReset();
-  }
-  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
   // The colour the last frame shows at the screen position of (x, y, 0).
   static SColor at(irr::video::IImage* shot, lua_State* L, float x, float y) {
     std::ostringstream code;
@@ -123,9 +104,6 @@ class DeformingObjectsOnOpenGL : public testing::Test {
     EXPECT_GT(inside, 15 * 15 / 2) << picture;
     EXPECT_EQ(outside, 0) << picture;
   }
-
-  gv::test::TempDir dir;
-  lua_State* L = nullptr;
 };
 
 TEST_F(DeformingObjectsOnOpenGL, CacheFramesAndMorphWeightsMoveTheObjectsWhereTheirPointsSay) {

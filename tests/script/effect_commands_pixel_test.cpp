@@ -3,18 +3,14 @@
 // SetEffectTexture, drawn on a quad over the whole view; an effect that does not compile
 // reports the compiler's position and leaves its number free.
 #include "script/command.h"
-#include "support/lua_run.h"
-#include "script/script.h"
 
 #include "context/engine.h"
-#include "core/environment.h"
 #include "core/log.h"
 #include "entities/effects.h"
 #include "support/gl_frame.h"
-#include "support/temp_dir.h"
+#include "support/script_gl_fixture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -30,33 +26,13 @@ const char* const kBroken =
     "  return Tint * undeclared;\n"
     "}\n";
 
-class EffectCommandsOnOpenGL : public testing::Test {
+class EffectCommandsOnOpenGL : public gv::test::ScriptOnOpenGL {
  protected:
   void SetUp() override {
-    SGvEnvironment windowed;  // the engine starts on OpenGL
-    gvApplyEnvironment(windowed);
-    gvLogReset();
-    gvLogDisableBoxes();
-    std::string whyNot;
-    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
-    if (!probe) GTEST_SKIP() << whyNot;
-    probe->closeDevice();
-    probe->drop();
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    L = gvNewScriptState();
-    ASSERT_NE(L, nullptr);
-    gv::script::pushString(L, GAVO_SOURCE_DIR "/data/shaders/tinted_texture.fx");
-    lua_setglobal(L, "tinted");
+    ScriptOnOpenGL::SetUp();
+    if (notStarted()) return;
+    setGlobalString("tinted", GAVO_SOURCE_DIR "/data/shaders/tinted_texture.fx");
   }
-  void TearDown() override {
-    if (L) lua_close(L);
-    gvEngineStop();
-    gvLogReset();
-  }
-  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
-
-  gv::test::TempDir dir;
-  lua_State* L = nullptr;
 };
 
 TEST_F(EffectCommandsOnOpenGL, TheTintConstantColoursTheDrawnQuad) {

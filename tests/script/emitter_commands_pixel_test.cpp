@@ -3,20 +3,16 @@
 // in number at the emitter's limit, additive sprites brighten where they overlap, and a hidden
 // emitter draws nothing. The frames are kept beside the test.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <vector>
 
 #include "context/engine.h"
-#include "core/environment.h"
 #include "core/log.h"
 #include "entities/emitters.h"
 #include "script/command.h"
-#include "script/script.h"
 #include "support/gl_frame.h"
-#include "support/lua_run.h"
-#include "support/temp_dir.h"
+#include "support/script_gl_fixture.h"
 
 namespace {
 
@@ -24,35 +20,20 @@ using irr::video::SColor;
 
 constexpr irr::u32 kWidth = 128, kHeight = 96;
 
-class EmittersOnOpenGL : public testing::Test {
+class EmittersOnOpenGL : public gv::test::ScriptOnOpenGL {
  protected:
   void SetUp() override {
-    gvApplyEnvironment(SGvEnvironment{});
-    gvLogReset();
-    gvLogDisableBoxes();
-    std::string whyNot;
-    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
-    if (!probe) GTEST_SKIP() << whyNot;
-    probe->closeDevice();
-    probe->drop();
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ScriptOnOpenGL::SetUp();
+    if (notStarted()) return;
     for (const char* file : {"shaders/Particle.dae", "shaders/Particle.hlsl", "textures/GvDefaultParticle.png"}) {
       std::filesystem::create_directories(std::filesystem::path(dir.file(file)).parent_path());
       std::filesystem::copy_file(std::string(GAVO_SOURCE_DIR "/data/") + file, dir.file(file));
     }
-    L = gvNewScriptState();
-    ASSERT_NE(L, nullptr);
     ASSERT_EQ(run("gv.Setup(" + std::to_string(kWidth) + ", " + std::to_string(kHeight) +
                   ") gv.ColorBackdrop(0xFF000000) gv.PositionCamera(0, 0, -10) gv.RotateCamera(0, 0, 0)"),
               "");
     gvEngine().device->getTimer()->stop();
   }
-  void TearDown() override {
-    if (L) lua_close(L);
-    gvEngineStop();
-    gvLogReset();
-  }
-  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
 
   // A frame at the engine time `timeMs`, kept as a picture; the picture is returned (drop it).
   irr::video::IImage* frame(irr::u32 timeMs, const std::string& picture) {
@@ -71,9 +52,6 @@ class EmittersOnOpenGL : public testing::Test {
       }
     return lit;
   }
-
-  gv::test::TempDir dir;
-  lua_State* L = nullptr;
 };
 
 TEST_F(EmittersOnOpenGL, SpritesAppearAsParticlesAreBornAndStopAtTheLimit) {

@@ -1,22 +1,18 @@
 // 2D draws seen on screen, on the OpenGL driver under an X virtual frame buffer: boxes, pasted
 // images, text and a rendered image land where they were drawn, and a fade darkens the frame.
 #include "script/command.h"
-#include "script/script.h"
-#include "support/lua_run.h"
 
 #include "context/engine.h"
-#include "core/environment.h"
 #include "core/log.h"
 #include "entities/loading_screen.h"
 #include "support/gl_frame.h"
-#include "support/temp_dir.h"
+#include "support/script_gl_fixture.h"
 
 #include <fstream>
 #include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -56,29 +52,14 @@ float4 ps_main(float2 texCoord : TEXCOORD0) : COLOR0 {
 }
 )";
 
-class ImageCommandsOnOpenGL : public testing::Test {
+class ImageCommandsOnOpenGL : public gv::test::ScriptOnOpenGL {
  protected:
   void SetUp() override {
-    gvApplyEnvironment(SGvEnvironment{});
-    gvLogReset();
-    gvLogDisableBoxes();
+    ScriptOnOpenGL::SetUp();
+    if (notStarted()) return;
     gvLogSetLevel(GVLOG_NONE);
-    std::string whyNot;
-    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
-    if (!probe) GTEST_SKIP() << whyNot;
-    probe->closeDevice();
-    probe->drop();
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    L = gvNewScriptState();
-    ASSERT_NE(L, nullptr);
     ASSERT_EQ(run("gv.Setup(64, 64) gv.ColorBackdrop(0xFF000000)"), "");
   }
-  void TearDown() override {
-    if (L) lua_close(L);
-    gvEngineStop();
-    gvLogReset();
-  }
-  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
   irr::video::IImage* frame(const char* picture) {
     if (!run("gv.Sync()").empty()) return nullptr;
     return lastShown(picture);
@@ -104,9 +85,6 @@ class ImageCommandsOnOpenGL : public testing::Test {
       for (int x = x1; x < x2; ++x) count += brightness(image->getPixel(x, y)) > 384 ? 1 : 0;
     return count;
   }
-
-  gv::test::TempDir dir;
-  lua_State* L = nullptr;
 };
 
 TEST_F(ImageCommandsOnOpenGL, BoxesImagesAndTextAppearWhereDrawn) {

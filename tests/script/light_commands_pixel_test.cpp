@@ -1,17 +1,13 @@
 // Lights seen on screen, on the OpenGL driver under an X virtual frame buffer: a cube drawn by
 // the simple renderer with fixed-function lighting, lit by the light commands.
 #include "script/command.h"
-#include "support/lua_run.h"
-#include "script/script.h"
 
 #include "context/engine.h"
-#include "core/environment.h"
 #include "core/log.h"
 #include "support/gl_frame.h"
-#include "support/temp_dir.h"
+#include "support/script_gl_fixture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 namespace {
 
@@ -23,28 +19,13 @@ const char* const kCube =
     "f 1//1 4//1 3//1 2//1\nf 5//2 6//2 7//2 8//2\nf 1//3 5//3 8//3 4//3\n"
     "f 2//4 3//4 7//4 6//4\nf 4//5 8//5 7//5 3//5\nf 1//6 2//6 6//6 5//6\n";
 
-class LightCommandsOnOpenGL : public testing::Test {
+class LightCommandsOnOpenGL : public gv::test::ScriptOnOpenGL {
  protected:
   void SetUp() override {
-    gvApplyEnvironment(SGvEnvironment{});  // the engine starts on OpenGL
-    gvLogReset();
-    gvLogDisableBoxes();
+    ScriptOnOpenGL::SetUp();
+    if (notStarted()) return;
     gvLogSetLevel(GVLOG_NONE);
-    std::string whyNot;
-    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
-    if (!probe) GTEST_SKIP() << whyNot;
-    probe->closeDevice();
-    probe->drop();
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
-    L = gvNewScriptState();
-    ASSERT_NE(L, nullptr);
   }
-  void TearDown() override {
-    if (L) lua_close(L);
-    gvEngineStop();
-    gvLogReset();
-  }
-  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
   // A cube of side 2 at the origin, in front of Setup's camera, turned about Y by `yaw`. Each
   // face has its own normal, so a face is lit evenly or not at all.
   void addCube(float yaw) {
@@ -62,9 +43,6 @@ class LightCommandsOnOpenGL : public testing::Test {
     return gvEngine().driver->createImageFromFile(path.c_str());
   }
   static irr::u32 brightness(SColor c) { return c.getRed() + c.getGreen() + c.getBlue(); }
-
-  gv::test::TempDir dir;
-  lua_State* L = nullptr;
 };
 
 TEST_F(LightCommandsOnOpenGL, TheFaceTurnedToAPointLightIsBrighterThanTheFarFace) {

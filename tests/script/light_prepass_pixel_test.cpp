@@ -2,11 +2,8 @@
 // buffer: a grey floor drawn with the engine's Lpp.hlsl material, seen from straight above,
 // lit by point and spot lights (shadowed or not), through the script commands.
 #include "script/command.h"
-#include "script/script.h"
-#include "support/lua_run.h"
 
 #include "context/engine.h"
-#include "core/environment.h"
 #include "core/log.h"
 #include "entities/cube_maps.h"
 #include "entities/lights.h"
@@ -14,10 +11,9 @@
 #include "engine/video_driver_ext.h"
 #include "renderer/renderer_lpp.h"
 #include "support/gl_frame.h"
-#include "support/temp_dir.h"
+#include "support/script_gl_fixture.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <filesystem>
@@ -39,25 +35,16 @@ const char* const kCube =
 
 constexpr int kSize = 128;
 
-class LightPrePassOnOpenGL : public testing::Test {
+class LightPrePassOnOpenGL : public gv::test::ScriptOnOpenGL {
  protected:
   void SetUp() override {
-    gvApplyEnvironment(SGvEnvironment{});
-    gvLogReset();
-    gvLogDisableBoxes();
+    ScriptOnOpenGL::SetUp();
+    if (notStarted()) return;
     gvLogSetLevel(GVLOG_NONE);
-    std::string whyNot;
-    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
-    if (!probe) GTEST_SKIP() << whyNot;
-    probe->closeDevice();
-    probe->drop();
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
     // The engine's shaders are found in the data folders beside the working directory.
     std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", dir.file("shaders"));
     dir.write("floor.obj", kFloor);
     dir.write("cube.obj", kCube);
-    L = gvNewScriptState();
-    ASSERT_NE(L, nullptr);
     ASSERT_EQ(run("gv.Setup(" + std::to_string(kSize) + ", " + std::to_string(kSize) +
                   ") gv.HideLight(0) gv.ColorAmbientLight(0)"),
               "");
@@ -68,12 +55,6 @@ class LightPrePassOnOpenGL : public testing::Test {
               "");
     lookDownFrom(20);
   }
-  void TearDown() override {
-    if (L) lua_close(L);
-    gvEngineStop();
-    gvLogReset();
-  }
-  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
   void lookDownFrom(float height) {
     irr::scene::ICameraSceneNode* camera = gvEngine().camera;
     camera->removeAnimators();
@@ -102,9 +83,6 @@ class LightPrePassOnOpenGL : public testing::Test {
   static int brightness(SColor c) { return static_cast<int>(c.getRed() + c.getGreen() + c.getBlue()); }
   // Brightness at a screen point; the screen centre is the floor's origin, x to the right.
   static int at(irr::video::IImage* image, int x, int y) { return brightness(image->getPixel(x, y)); }
-
-  gv::test::TempDir dir;
-  lua_State* L = nullptr;
 };
 
 TEST_F(LightPrePassOnOpenGL, APointLightIsBrightestUnderItAndFallsOffWithDistance) {

@@ -3,19 +3,15 @@
 // object change the very next frame, and the camera's pose and field of view put an object
 // where PositionToScreen says it is.
 #include "script/command.h"
-#include "support/lua_run.h"
-#include "script/script.h"
 
 #include "context/engine.h"
-#include "core/environment.h"
 #include "core/log.h"
 #include "support/gl_frame.h"
-#include "support/temp_dir.h"
+#include "support/script_gl_fixture.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
-#include <unistd.h>
 
 namespace {
 
@@ -28,30 +24,14 @@ const char* const kCube =
 
 const SColor kBackdrop(255, 0x00, 0x11, 0x22);
 
-class ObjectsOnOpenGL : public testing::Test {
+class ObjectsOnOpenGL : public gv::test::ScriptOnOpenGL {
  protected:
   void SetUp() override {
-    gvApplyEnvironment(SGvEnvironment{});
-    gvLogReset();
-    gvLogDisableBoxes();
-    std::string whyNot;
-    irr::IrrlichtDevice* probe = gv::test::createOpenGLTestDevice(8, 8, whyNot);
-    if (!probe) GTEST_SKIP() << whyNot;
-    probe->closeDevice();
-    probe->drop();
-    ASSERT_EQ(chdir(dir.path().c_str()), 0);
+    ScriptOnOpenGL::SetUp();
+    if (notStarted()) return;
     dir.write("cube.obj", kCube);
-    L = gvNewScriptState();
-    ASSERT_NE(L, nullptr);
-    gv::script::pushString(L, GAVO_SOURCE_DIR "/data/shaders/tinted_texture.fx");
-    lua_setglobal(L, "tinted");
+    setGlobalString("tinted", GAVO_SOURCE_DIR "/data/shaders/tinted_texture.fx");
   }
-  void TearDown() override {
-    if (L) lua_close(L);
-    gvEngineStop();
-    gvLogReset();
-  }
-  std::string run(const std::string& code) { return gv::test::runLua(L, code); }
   // One frame, kept as a picture beside the test; the colour at its centre.
   void frame(const char* picture, SColor& centre) {
     const std::string path = std::string(GAVO_PICTURE_DIR) + "/" + picture;
@@ -73,9 +53,6 @@ class ObjectsOnOpenGL : public testing::Test {
     EXPECT_NEAR(seen.getGreen(), expected.getGreen(), 3) << picture;
     EXPECT_NEAR(seen.getBlue(), expected.getBlue(), 3) << picture;
   }
-
-  gv::test::TempDir dir;
-  lua_State* L = nullptr;
 };
 
 TEST_F(ObjectsOnOpenGL, TheSurfaceEffectsTintColoursTheCubeAndEachChangeShowsInTheNextFrame) {

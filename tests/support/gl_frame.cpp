@@ -20,6 +20,14 @@ irr::IrrlichtDevice* createOpenGLTestDevice(irr::u32 width, irr::u32 height, std
   return device;
 }
 
+bool openGLAvailable(std::string& whyNot) {
+  irr::IrrlichtDevice* probe = createOpenGLTestDevice(8, 8, whyNot);
+  if (!probe) return false;
+  probe->closeDevice();
+  probe->drop();
+  return true;
+}
+
 void drawViewQuad(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material,
                   irr::video::SColor vertexColour) {
   const irr::video::S3DVertex corners[] = {{-1, -1, 0, 0, 0, 1, vertexColour, 0, 1},

@@ -10,6 +10,9 @@ namespace gv::test {
 // An OpenGL device with a window of the given size, or null with the reason in `whyNot` (no
 // display, or a display without OpenGL windows); tests skip with that reason.
 irr::IrrlichtDevice* createOpenGLTestDevice(irr::u32 width, irr::u32 height, std::string& whyNot);
+// Whether an OpenGL window can be opened here (a small one is opened and closed); false with
+// the reason, for tests that start the whole engine themselves and skip without a display.
+bool openGLAvailable(std::string& whyNot);
 
 // Draws the quad covering the whole view (texture coordinates from 0,0 at the top left,
 // corners in `vertexColour`) with `material`, without starting or ending a frame.
