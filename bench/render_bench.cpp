@@ -10,6 +10,7 @@
 #include "platform/process.h"
 #include "renderer/render_services.h"
 #include "renderer/texture_manager.h"
+#include "support/render_stack.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -50,17 +51,7 @@ const char* const kNodeEffect =
 using GlFinish = void (*)();
 
 // One OpenGL device and the services over it, for the whole run.
-struct World {
-  irr::IrrlichtDevice* device = nullptr;
-  irr::video::IVideoDriver* driver = nullptr;
-  std::unique_ptr<IGvVideoDriverExt> ext;
-  std::unique_ptr<CGvSceneManager> scene;
-  std::unique_ptr<CGvTextureManager> textures;
-  std::unique_ptr<CGvGPUProgrammingServices> gpu;
-  CGvEffectMaterialLayers layers;
-  CGvEffectTechLookup* lookup = nullptr;
-  std::unique_ptr<CGvEffectManager> effects;
-  std::unique_ptr<CGvRenderServices> services;
+struct World : test::RenderStack {
   test::TempDir dir;
   GlFinish finish = nullptr;
 
@@ -69,23 +60,10 @@ struct World {
     irr::SIrrlichtCreationParameters parameters;
     parameters.DriverType = irr::video::EDT_OPENGL;
     parameters.WindowSize = {kWidth, kHeight};
-    device = engine::createDevice(parameters);
-    if (!device) return;
-    driver = device->getVideoDriver();
+    irr::IrrlichtDevice* opened = engine::createDevice(parameters);
+    if (!opened) return;
+    build(opened, [this](SGvEffectBindSources& sources) { sources.NodeExtensions = scene.get(); });
     engine::loadGl(finish, "glFinish");
-    ext = createVideoDriverExt(driver);
-    scene = std::make_unique<CGvSceneManager>(device->getSceneManager());
-    textures = std::make_unique<CGvTextureManager>(device, ext.get());
-    gpu = std::make_unique<CGvGPUProgrammingServices>(device);
-    lookup = new CGvEffectTechLookup;
-    bool ok = false;
-    services = std::make_unique<CGvRenderServices>(device, ext.get(), lookup, scene.get(), ok);
-    SGvEffectBindSources sources;
-    sources.Device = device;
-    sources.MaterialLayers = &layers;
-    sources.NodeExtensions = scene.get();
-    effects = std::make_unique<CGvEffectManager>(device, gpu.get(), lookup, createBuiltInEffectBinds(sources),
-                                                 textures.get());
     driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
   }
   IGvEffect* effect(const char* name, const char* text) {

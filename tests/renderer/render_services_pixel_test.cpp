@@ -12,6 +12,7 @@
 #include "renderer/render_services.h"
 #include "renderer/texture_manager.h"
 #include "support/gl_frame.h"
+#include "support/render_stack.h"
 #include "support/temp_dir.h"
 
 namespace gv {
@@ -29,45 +30,12 @@ const char* const kInvert =
     "float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 { return float4(1 - tex2D(Source, uv).rgb, 1); }\n";
 
 // Everything a render-services test needs on one OpenGL device.
-struct Fixture {
-  irr::IrrlichtDevice* device = nullptr;
-  irr::video::IVideoDriver* driver = nullptr;
-  std::unique_ptr<IGvVideoDriverExt> ext;
-  std::unique_ptr<CGvSceneManager> scene;
-  std::unique_ptr<CGvTextureManager> textures;
-  std::unique_ptr<CGvGPUProgrammingServices> gpu;
-  CGvEffectMaterialLayers layers;
-  CGvEffectTechLookup* lookup = nullptr;
-  std::unique_ptr<CGvEffectManager> effects;
-  std::unique_ptr<CGvRenderServices> services;
-
+struct Fixture : test::RenderStack {
   bool start(irr::u32 width, irr::u32 height, std::string& whyNot) {
-    device = test::createOpenGLTestDevice(width, height, whyNot);
-    if (!device) return false;
-    driver = device->getVideoDriver();
-    ext = createVideoDriverExt(driver);
-    scene = std::make_unique<CGvSceneManager>(device->getSceneManager());
-    textures = std::make_unique<CGvTextureManager>(device, ext.get());
-    gpu = std::make_unique<CGvGPUProgrammingServices>(device);
-    lookup = new CGvEffectTechLookup;
-    bool ok = false;
-    services = std::make_unique<CGvRenderServices>(device, ext.get(), lookup, scene.get(), ok);
-    SGvEffectBindSources sources;
-    sources.Device = device;
-    sources.MaterialLayers = &layers;
-    sources.Lights = services.get();
-    effects = std::make_unique<CGvEffectManager>(device, gpu.get(), lookup, createBuiltInEffectBinds(sources),
-                                                 textures.get());
-    return ok;
+    irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(width, height, whyNot);
+    return opened && build(opened, [this](SGvEffectBindSources& sources) { sources.Lights = services.get(); });
   }
-  ~Fixture() {
-    services.reset();
-    effects.reset();
-    textures.reset();
-    if (lookup) lookup->drop();
-    if (device) device->drop();
-    gvLogReset();
-  }
+  ~Fixture() { gvLogReset(); }
   irr::video::IImage* frame(const std::function<void()>& draw) {
     driver->beginScene(true, true, SColor(255, 0, 0, 0));
     draw();

@@ -12,6 +12,7 @@
 #include "renderer/texture_manager.h"
 #include "scenegraph/node_ext.h"
 #include "support/gl_frame.h"
+#include "support/render_stack.h"
 #include "support/temp_dir.h"
 
 namespace gv {
@@ -37,38 +38,16 @@ const char* const kCopyPixel = "return float4(tex2D(Source, uv).rgb, 1);";
 const char* const kGreenPixel = "return float4(0, 1, 0, 1);";
 
 // The engine's services on one OpenGL device, and a renderer manager that builds with them.
-struct Fixture {
-  irr::IrrlichtDevice* device = nullptr;
-  irr::video::IVideoDriver* driver = nullptr;
-  std::unique_ptr<IGvVideoDriverExt> ext;
-  std::unique_ptr<CGvSceneManager> scene;
-  std::unique_ptr<CGvTextureManager> textures;
-  std::unique_ptr<CGvGPUProgrammingServices> gpu;
-  CGvEffectMaterialLayers layers;
-  CGvEffectTechLookup* lookup = nullptr;
-  std::unique_ptr<CGvEffectManager> effects;
-  std::unique_ptr<CGvRenderServices> services;
+struct Fixture : test::RenderStack {
   std::unique_ptr<CGvRendererManager> renderers;
   IGvRendererCtx* ctx = nullptr;
   test::TempDir dir;
   std::vector<IGvEffect*> made;
 
   bool start(std::string& whyNot) {
-    device = test::createOpenGLTestDevice(kWidth, kHeight, whyNot);
-    if (!device) return false;
-    driver = device->getVideoDriver();
-    ext = createVideoDriverExt(driver);
-    scene = std::make_unique<CGvSceneManager>(device->getSceneManager());
-    textures = std::make_unique<CGvTextureManager>(device, ext.get());
-    gpu = std::make_unique<CGvGPUProgrammingServices>(device);
-    lookup = new CGvEffectTechLookup;
-    bool ok = false;
-    services = std::make_unique<CGvRenderServices>(device, ext.get(), lookup, scene.get(), ok);
-    SGvEffectBindSources sources;
-    sources.Device = device;
-    sources.MaterialLayers = &layers;
-    effects = std::make_unique<CGvEffectManager>(device, gpu.get(), lookup, createBuiltInEffectBinds(sources),
-                                                 textures.get());
+    irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(kWidth, kHeight, whyNot);
+    if (!opened) return false;
+    const bool ok = RenderStack::build(opened);
     renderers = std::make_unique<CGvRendererManager>(device, scene.get());
     renderers->setCmdsServices(ext.get(), scene.get(), services.get());
     ctx = new CGvRendererCtx;
@@ -79,11 +58,6 @@ struct Fixture {
     for (IGvEffect* effect : made) effect->drop();
     if (ctx) ctx->drop();
     renderers.reset();
-    services.reset();
-    effects.reset();
-    textures.reset();
-    if (lookup) lookup->drop();
-    if (device) device->drop();
     gvLogReset();
   }
   IGvEffect* effect(const char* name, const char* pixel) {
