@@ -36,6 +36,32 @@ const char* joinText(lua_State* L, int first);
 
 void pushString(lua_State* L, const std::string& text);
 
+// Bindings of the entity commands shaped (id), (id, value) and (id, x, y, z): the arguments
+// checked in order, then the one entity operation, whose failures it records itself.
+template <int (*Operation)(std::int32_t)>
+int onId(lua_State* L) {
+  requireSetup(L);
+  Operation(checkInt(L, 1));
+  return finishCommand(L, 0);
+}
+
+template <typename Value, int (*Operation)(std::int32_t, Value), Value (*Check)(lua_State*, int)>
+int onIdValue(lua_State* L) {
+  requireSetup(L);
+  const std::int32_t id = checkInt(L, 1);
+  Operation(id, Check(L, 2));
+  return finishCommand(L, 0);
+}
+
+template <int (*Operation)(std::int32_t, float, float, float)>
+int onIdVector(lua_State* L) {
+  requireSetup(L);
+  const std::int32_t id = checkInt(L, 1);
+  const float x = checkFloat(L, 2), y = checkFloat(L, 3), z = checkFloat(L, 4);
+  Operation(id, x, y, z);
+  return finishCommand(L, 0);
+}
+
 // What Term does: ends the engine if it runs.
 void endEngine();
 

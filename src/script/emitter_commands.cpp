@@ -63,34 +63,6 @@ int DeleteFxEmitter(lua_State* L) {
   return 0;
 }
 
-// Commands of the form (id).
-template <int (*Operation)(std::int32_t)>
-int onEmitter(lua_State* L) {
-  requireSetup(L);
-  Operation(checkInt(L, 1));
-  return finishCommand(L, 0);
-}
-
-// Commands of the form (id, value).
-template <typename Value, int (*Operation)(std::int32_t, Value), Value (*Check)(lua_State*, int)>
-int onEmitterValue(lua_State* L) {
-  requireSetup(L);
-  const std::int32_t id = checkInt(L, 1);
-  Operation(id, Check(L, 2));
-  return finishCommand(L, 0);
-}
-
-// Commands of the form (id, x, y, z).
-template <int (*Operation)(std::int32_t, f32, f32, f32)>
-int onEmitterVector(lua_State* L) {
-  requireSetup(L);
-  const std::int32_t id = checkInt(L, 1);
-  const f32 x = checkFloat(L, 2);
-  const f32 y = checkFloat(L, 3);
-  Operation(id, x, y, checkFloat(L, 4));
-  return finishCommand(L, 0);
-}
-
 int SetFxEmitterLifeTime(lua_State* L) {
   requireSetup(L);
   const std::int32_t id = checkInt(L, 1);
@@ -135,36 +107,36 @@ const luaL_Reg kEmitterCommands[] = {
     {"MakeFxEmitterMeshNormal", makeOnMesh<EGVNZ_MESH_NORMALS>},
     {"MakeFxEmitterMeshStatic", MakeFxEmitterMeshStatic},
     {"FxEmitterExist", FxEmitterExist},
-    {"ShowFxEmitter", onEmitter<showFxEmitterOn>},
-    {"HideFxEmitter", onEmitter<hideFxEmitter>},
+    {"ShowFxEmitter", onId<showFxEmitterOn>},
+    {"HideFxEmitter", onId<hideFxEmitter>},
     {"DeleteFxEmitter", DeleteFxEmitter},
-    {"PositionFxEmitter", onEmitterVector<positionFxEmitter>},
-    {"RotateFxEmitter", onEmitterVector<rotateFxEmitter>},
-    {"LockFxEmitterOn", onEmitter<lockFxEmitterOn>},
-    {"LockFxEmitterOff", onEmitter<lockFxEmitterOff>},
-    {"SetFxEmitterParticleSize", onEmitterValue<f32, setFxEmitterParticleSize, checkFloat>},
-    {"SetFxEmitterVelocity", onEmitterVector<setFxEmitterVelocity>},
-    {"SetFxEmitterParentMotion", onEmitterValue<f32, setFxEmitterParentMotion, checkFloat>},
-    {"SetFxEmitterGravity", onEmitterVector<setFxEmitterGravity>},
-    {"SetFxEmitterBirthRate", onEmitterValue<f32, setFxEmitterBirthRate, checkFloat>},
+    {"PositionFxEmitter", onIdVector<positionFxEmitter>},
+    {"RotateFxEmitter", onIdVector<rotateFxEmitter>},
+    {"LockFxEmitterOn", onId<lockFxEmitterOn>},
+    {"LockFxEmitterOff", onId<lockFxEmitterOff>},
+    {"SetFxEmitterParticleSize", onIdValue<f32, setFxEmitterParticleSize, checkFloat>},
+    {"SetFxEmitterVelocity", onIdVector<setFxEmitterVelocity>},
+    {"SetFxEmitterParentMotion", onIdValue<f32, setFxEmitterParentMotion, checkFloat>},
+    {"SetFxEmitterGravity", onIdVector<setFxEmitterGravity>},
+    {"SetFxEmitterBirthRate", onIdValue<f32, setFxEmitterBirthRate, checkFloat>},
     {"SetFxEmitterLifeTime", SetFxEmitterLifeTime},
-    {"SetFxEmitterExplosion", onEmitterValue<f32, setFxEmitterExplosion, checkFloat>},
-    {"SetFxEmitterWeight", onEmitterValue<f32, setFxEmitterWeight, checkFloat>},
-    {"SetFxEmitterResistance", onEmitterValue<f32, setFxEmitterResistance, checkFloat>},
-    {"SetFxEmitterVibration", onEmitterValue<f32, setFxEmitterVibration, checkFloat>},
-    {"SetFxEmitterParticleLimit", onEmitterValue<std::int32_t, setFxEmitterParticleLimit, checkInt>},
-    {"SetFxEmitterBlendMode", onEmitterValue<std::int32_t, setFxEmitterBlendMode, checkInt>},
-    {"SetFxEmitterColor", onEmitterValue<std::uint32_t, setFxEmitterColor, checkColour>},
-    {"SetFxEmitterUseImageColor", onEmitter<setFxEmitterUseImageColor>},
-    {"SetFxEmitterRotation", onEmitterValue<f32, setFxEmitterRotation, checkFloat>},
-    {"SetFxEmitterEffect", onEmitterValue<std::int32_t, setFxEmitterEffect, checkInt>},
+    {"SetFxEmitterExplosion", onIdValue<f32, setFxEmitterExplosion, checkFloat>},
+    {"SetFxEmitterWeight", onIdValue<f32, setFxEmitterWeight, checkFloat>},
+    {"SetFxEmitterResistance", onIdValue<f32, setFxEmitterResistance, checkFloat>},
+    {"SetFxEmitterVibration", onIdValue<f32, setFxEmitterVibration, checkFloat>},
+    {"SetFxEmitterParticleLimit", onIdValue<std::int32_t, setFxEmitterParticleLimit, checkInt>},
+    {"SetFxEmitterBlendMode", onIdValue<std::int32_t, setFxEmitterBlendMode, checkInt>},
+    {"SetFxEmitterColor", onIdValue<std::uint32_t, setFxEmitterColor, checkColour>},
+    {"SetFxEmitterUseImageColor", onId<setFxEmitterUseImageColor>},
+    {"SetFxEmitterRotation", onIdValue<f32, setFxEmitterRotation, checkFloat>},
+    {"SetFxEmitterEffect", onIdValue<std::int32_t, setFxEmitterEffect, checkInt>},
     {"SetFxEmitterEffectFromFile", SetFxEmitterEffectFromFile},
-    {"SetFxEmitterDefaultEffect", onEmitter<setFxEmitterDefaultEffect>},
-    {"SetFxEmitterEffectTechnique", onEmitterValue<std::int32_t, setFxEmitterEffectTechnique, checkInt>},
+    {"SetFxEmitterDefaultEffect", onId<setFxEmitterDefaultEffect>},
+    {"SetFxEmitterEffectTechnique", onIdValue<std::int32_t, setFxEmitterEffectTechnique, checkInt>},
     {"SetFxEmitterCurlNoise", SetFxEmitterCurlNoise},
-    {"SetFxEmitterRandomVelocity", onEmitterValue<f32, setFxEmitterRandomVelocity, checkFloat>},
-    {"FxResetEmitter", onEmitter<resetFxEmitter>},
-    {"FxResetEmitterEmittedCount", onEmitter<resetFxEmitterEmittedCount>},
+    {"SetFxEmitterRandomVelocity", onIdValue<f32, setFxEmitterRandomVelocity, checkFloat>},
+    {"FxResetEmitter", onId<resetFxEmitter>},
+    {"FxResetEmitterEmittedCount", onId<resetFxEmitterEmittedCount>},
     {nullptr, nullptr},
 };
 

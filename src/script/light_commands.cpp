@@ -15,34 +15,6 @@ namespace {
 
 std::uint32_t checkColour(lua_State* L, int arg) { return static_cast<std::uint32_t>(luaL_checkunsigned(L, arg)); }
 
-// Commands of the form (id): the back end does the rest.
-template <int (*Operation)(std::int32_t)>
-int onLight(lua_State* L) {
-  requireSetup(L);
-  Operation(checkInt(L, 1));
-  return finishCommand(L, 0);
-}
-
-// Commands of the form (id, x, y, z).
-template <int (*Operation)(std::int32_t, f32, f32, f32)>
-int onLightVector(lua_State* L) {
-  requireSetup(L);
-  const std::int32_t id = checkInt(L, 1);
-  const f32 x = checkFloat(L, 2);
-  const f32 y = checkFloat(L, 3);
-  Operation(id, x, y, checkFloat(L, 4));
-  return finishCommand(L, 0);
-}
-
-// Commands of the form (id, value).
-template <typename Value, int (*Operation)(std::int32_t, Value), Value (*Check)(lua_State*, int)>
-int onLightValue(lua_State* L) {
-  requireSetup(L);
-  const std::int32_t id = checkInt(L, 1);
-  Operation(id, Check(L, 2));
-  return finishCommand(L, 0);
-}
-
 int SetSpotLight(lua_State* L) {
   requireSetup(L);
   const std::int32_t id = checkInt(L, 1);
@@ -89,27 +61,27 @@ int ColorBackdrop(lua_State* L) {
 }  // namespace
 
 const luaL_Reg kLightCommands[] = {
-    {"MakeLight", onLight<makeLight>},
-    {"SetDirectionalLight", onLightVector<setDirectionalLight>},
-    {"SetPointLight", onLightVector<setPointLight>},
+    {"MakeLight", onId<makeLight>},
+    {"SetDirectionalLight", onIdVector<setDirectionalLight>},
+    {"SetPointLight", onIdVector<setPointLight>},
     {"SetSpotLight", SetSpotLight},
-    {"SetLightRange", onLightValue<f32, setLightRange, checkFloat>},
-    {"ColorLight", onLightValue<std::uint32_t, colorLight, checkColour>},
-    {"SetLightRawColor", onLightVector<setLightRawColor>},
-    {"SetLightIntensity", onLightValue<f32, setLightIntensity, checkFloat>},
-    {"ShowLight", onLight<showLight>},
-    {"HideLight", onLight<hideLight>},
+    {"SetLightRange", onIdValue<f32, setLightRange, checkFloat>},
+    {"ColorLight", onIdValue<std::uint32_t, colorLight, checkColour>},
+    {"SetLightRawColor", onIdVector<setLightRawColor>},
+    {"SetLightIntensity", onIdValue<f32, setLightIntensity, checkFloat>},
+    {"ShowLight", onId<showLight>},
+    {"HideLight", onId<hideLight>},
     {"LightExist", LightExist},
     {"LightVisible", LightVisible},
     {"DeleteLight", DeleteLight},
-    {"PositionLight", onLightVector<positionLight>},
-    {"RotateLight", onLightVector<rotateLight>},
+    {"PositionLight", onIdVector<positionLight>},
+    {"RotateLight", onIdVector<rotateLight>},
     {"ColorAmbientLight", ColorAmbientLight},
     {"ColorBackdrop", ColorBackdrop},
-    {"SetLightShadow", onLightValue<bool, setLightShadow, checkBoolean>},
-    {"ColorLightShadow", onLightValue<std::uint32_t, colorLightShadow, checkColour>},
-    {"SetShadowMapSize", onLightValue<std::int32_t, setShadowMapSize, checkInt>},
-    {"SetShadowMapFuzz", onLightValue<f32, setShadowMapFuzz, checkFloat>},
+    {"SetLightShadow", onIdValue<bool, setLightShadow, checkBoolean>},
+    {"ColorLightShadow", onIdValue<std::uint32_t, colorLightShadow, checkColour>},
+    {"SetShadowMapSize", onIdValue<std::int32_t, setShadowMapSize, checkInt>},
+    {"SetShadowMapFuzz", onIdValue<f32, setShadowMapFuzz, checkFloat>},
     {nullptr, nullptr},
 };
 

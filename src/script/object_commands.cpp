@@ -54,16 +54,6 @@ int DeleteObject(lua_State* L) {
   return finishCommand(L, 0);
 }
 
-// The id and three numbers of PositionObject, RotateObject and ScaleObject.
-template <int (*Operation)(std::int32_t, f32, f32, f32)>
-int objectVector(lua_State* L) {
-  requireSetup(L);
-  const std::int32_t id = checkInt(L, 1);
-  const f32 x = checkFloat(L, 2), y = checkFloat(L, 3), z = checkFloat(L, 4);
-  Operation(id, x, y, z);
-  return finishCommand(L, 0);
-}
-
 int TotalObjectFrames(lua_State* L) {
   requireSetup(L);
   lua_pushinteger(L, totalObjectFrames(checkInt(L, 1)));
@@ -212,9 +202,9 @@ const luaL_Reg kObjectCommands[] = {
     {"ShowObject", ShowObject},
     {"HideObject", HideObject},
     {"DeleteObject", DeleteObject},
-    {"PositionObject", objectVector<positionObject>},
-    {"RotateObject", objectVector<rotateObject>},
-    {"ScaleObject", objectVector<scaleObject>},
+    {"PositionObject", onIdVector<positionObject>},
+    {"RotateObject", onIdVector<rotateObject>},
+    {"ScaleObject", onIdVector<scaleObject>},
     {"TotalObjectFrames", TotalObjectFrames},
     {"SetObjectFrame", SetObjectFrame},
     {"LockObjectOn", LockObjectOn},
