@@ -7,6 +7,7 @@
 #include <string>
 
 #include "baseline.h"
+#include "grid_mesh.h"
 #include "context/engine.h"
 #include "core/log.h"
 #include "entities/entity_tables.h"
@@ -21,22 +22,6 @@ constexpr int kGrid = 50;  // 50 x 50 quads: 5,000 triangles
 constexpr int kMovedObjects = 1000;
 constexpr int kMovesPerObject = 10;
 
-// A grid of quads, each file shifted so that no two files are alike.
-std::string gridMesh(int shift) {
-  std::string obj;
-  for (int y = 0; y <= kGrid; ++y)
-    for (int x = 0; x <= kGrid; ++x)
-      obj += "v " + std::to_string(x + shift) + " " + std::to_string(y) + " 0\n";
-  const int row = kGrid + 1;
-  for (int y = 0; y < kGrid; ++y)
-    for (int x = 0; x < kGrid; ++x) {
-      const int a = y * row + x + 1;
-      obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + row + 1) + " " +
-             std::to_string(a + row) + "\n";
-    }
-  return obj;
-}
-
 struct Fixture {
   gv::test::TempDir dir;
   std::string files[kMeshes];
@@ -48,7 +33,8 @@ struct Fixture {
     params.nullDriver = 1;
     gvEngineStart(params);
     gvEngine().device->getLogger()->setLogLevel(irr::ELL_NONE);
-    for (int i = 0; i < kMeshes; ++i) files[i] = dir.write("grid" + std::to_string(i) + ".obj", gridMesh(i));
+    for (int i = 0; i < kMeshes; ++i)
+      files[i] = dir.write("grid" + std::to_string(i) + ".obj", gv::bench::gridObjText(kGrid, i));
   }
   ~Fixture() { gvEngineStop(); }
 };

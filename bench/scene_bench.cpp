@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "baseline.h"
+#include "grid_mesh.h"
 #include "context/engine.h"
 #include "core/log.h"
 #include "entities/entity_tables.h"
@@ -25,20 +26,6 @@ constexpr int kLights = 20;
 constexpr int kGrid = 50;  // 50 x 50 quads: 5,000 triangles
 constexpr int kFrames = 100;
 constexpr int kFps = 25;
-
-std::string gridMesh(int shift) {
-  std::string obj;
-  for (int y = 0; y <= kGrid; ++y)
-    for (int x = 0; x <= kGrid; ++x) obj += "v " + std::to_string(x + shift) + " " + std::to_string(y) + " 0\n";
-  const int row = kGrid + 1;
-  for (int y = 0; y < kGrid; ++y)
-    for (int x = 0; x < kGrid; ++x) {
-      const int a = y * row + x + 1;
-      obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + row + 1) + " " +
-             std::to_string(a + row) + "\n";
-    }
-  return obj;
-}
 
 // One stream of kFrames samples that differ from frame to frame.
 std::string stream(int seed, float scale) {
@@ -88,7 +75,8 @@ struct Fixture {
     params.nullDriver = 1;
     gvEngineStart(params);
     gvEngine().device->getLogger()->setLogLevel(irr::ELL_NONE);
-    for (int i = 0; i < kObjects; ++i) meshes.push_back(dir.write("grid" + std::to_string(i) + ".obj", gridMesh(i)));
+    for (int i = 0; i < kObjects; ++i)
+      meshes.push_back(dir.write("grid" + std::to_string(i) + ".obj", gv::bench::gridObjText(kGrid, i)));
     staticScene = dir.write("static.gscn", sceneText(false, meshes));
     animatedScene = dir.write("animated.gscn", sceneText(true, {meshes[0]}));
   }
