@@ -41,7 +41,7 @@ CGvManager::CGvManager(irr::IrrlichtDevice* device)
   effects_ = std::make_unique<gv::CGvEffectManager>(device, gpu_.get(), techniqueLookup_,
                                                     gv::createBuiltInEffectBinds(sources), textures_.get());
   resources_ = std::make_unique<gv::CGvResourceManager>(device, effects_.get(), renderServices_.get());
-  renderers_->setServices(effects_.get(), renderServices_.get(), sceneManager_.get());
+  renderers_->setServices(effects_.get(), renderServices_.get(), sceneManager_.get(), driverExt_.get());
 }
 
 CGvManager::~CGvManager() {

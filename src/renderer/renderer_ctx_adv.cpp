@@ -23,8 +23,6 @@ const char* const kRendererFileNames[21] = {
 
 namespace {
 
-enum EFile : u32 { kDepthClear = 0, kLightPass = 1, kShadowDepth = 2, kVolumetricSpot = 14, kVolumetricPoint = 15 };
-
 const char* const kGlowTextures[] = {"HalfScreen[0]",        "HalfScreen[1]",        "HalfScreen[2]",
                                      "QuarterScreen[0]",     "QuarterScreen[1]",     "EighthScreen[0]",
                                      "EighthScreen[1]",      "SixTeenthScreen[0]",   "SixTeenthScreen[1]",
@@ -32,15 +30,13 @@ const char* const kGlowTextures[] = {"HalfScreen[0]",        "HalfScreen[1]",   
                                      "SixtyFourthScreen[1]"};
 const char* const kShadowMapTargets[] = {"ShadowMap.256", "ShadowMap.512", "ShadowMap.512.1", "ShadowMap.1024"};
 
-// The list's file, found in the data folders; the bare name when it is not there, so that the
-// loader's message names what was asked for.
-std::string dataFile(const SGvRendererFileList& files, u32 index) {
-  const char* name = index < files.Files.size() ? files.Files[index].c_str() : kRendererFileNames[index];
+}  // namespace
+
+std::string gvRendererDataFile(const SGvRendererFileList& files, EGvRendererFile file) {
+  const char* name = file < files.Files.size() ? files.Files[file].c_str() : kRendererFileNames[file];
   const std::string found = findDataFile(name);
   return found.empty() ? std::string(name) : found;
 }
-
-}  // namespace
 
 CGvRendererCtxAdv::CGvRendererCtxAdv(const SGvRendererServices& services)
     : services_(services),
@@ -95,18 +91,18 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   for (const char* name : kRendererSemantics)
     if (!semantics_->registerSemantic(name, EPT_FLOAT)) return fail("CGvRendererCtxAdv failed to create bind semantics", nullptr);
 
-  const std::string lightPass = dataFile(files, kLightPass), shadowDepth = dataFile(files, kShadowDepth);
+  const std::string lightPass = gvRendererDataFile(files, EGVRF_LIGHT_PASS), shadowDepth = gvRendererDataFile(files, EGVRF_SHADOW_DEPTH);
   if (!lightBuffer_->init(services_.Effects, lightPass.c_str()))
     return fail("CGvRenderLightBuffer: failed to load %s", lightPass.c_str(), true);
   if (!shadowMapRenderer_->init(services_.Effects, shadowDepth.c_str()))
     return fail("CGvRenderLightShadowMap failed to load %s", shadowDepth.c_str(), true);
   lightPass_->init(lightBuffer_.get(), shadowMapRenderer_.get());
-  const std::string spot = dataFile(files, kVolumetricSpot), point = dataFile(files, kVolumetricPoint);
+  const std::string spot = gvRendererDataFile(files, EGVRF_VOLUMETRIC_SPOT), point = gvRendererDataFile(files, EGVRF_VOLUMETRIC_POINT);
   if (!volumetric_->init(services_.Effects, spot.c_str(), point.c_str()))
     return fail("CGvRenderLightVolumetric failed to load %s", (spot + " or " + point).c_str(), true);
   smaaEnabled_ = files.SmaaEnabled;
 
-  const std::string depthClear = dataFile(files, kDepthClear);
+  const std::string depthClear = gvRendererDataFile(files, EGVRF_DEPTH_CLEAR);
   depthClear_ = services_.Effects->createEffect(depthClear.c_str(), -1, nullptr, nullptr);
   if (!depthClear_) return fail("CGvRendererCtxAdv failed to load %s", depthClear.c_str());
   // Post-processing (blurs, streaks, glow, depth of field, SMAA, gamma and the post chain)

@@ -6,6 +6,7 @@
 #include <irrlicht.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "effects/binds/effect_bind.h"
@@ -39,6 +40,7 @@ struct SGvRendererServices {
   IGvEffectManager* Effects = nullptr;
   class IGvRenderServices* Render = nullptr;
   class IGvSceneManager* Scene = nullptr;
+  IGvVideoDriverExt* DriverExt = nullptr;
 };
 
 class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
@@ -104,6 +106,33 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
 
 // The file names of the advanced context's file list, in order (after the SMAA switch).
 extern const char* const kRendererFileNames[21];
+// Positions in that list.
+enum EGvRendererFile : u32 {
+  EGVRF_DEPTH_CLEAR = 0,
+  EGVRF_LIGHT_PASS,
+  EGVRF_SHADOW_DEPTH,
+  EGVRF_GAUSSIAN_BLUR,
+  EGVRF_DOWN_SAMPLE_BLUR,
+  EGVRF_COMPOSE_UP_SAMPLE,
+  EGVRF_LIGHT_STREAK_MAX_INT,
+  EGVRF_LIGHT_STREAK_DRAW,
+  EGVRF_GLOW_ALPHA_MUL,
+  EGVRF_DOF_COC_ARTIST,
+  EGVRF_DOF_COC_PHYSICAL,
+  EGVRF_DOF,
+  EGVRF_GAMMA,
+  EGVRF_BLEND_ANTIALIAS,
+  EGVRF_VOLUMETRIC_SPOT,
+  EGVRF_VOLUMETRIC_POINT,
+  EGVRF_SMAA_EDGES,
+  EGVRF_SMAA_WEIGHTS,
+  EGVRF_SMAA_BLENDING,
+  EGVRF_AREA_TEXTURE,
+  EGVRF_SEARCH_TEXTURE
+};
+// The list's file, found in the data folders; the bare name when it is not there, so that a
+// loader's message names what was asked for.
+std::string gvRendererDataFile(const SGvRendererFileList& files, EGvRendererFile file);
 // The material effects of the light pre-pass and command renderers: solid, transparent.
 constexpr const char* kLppSolidEffect = "Lpp.hlsl";
 constexpr const char* kLppTransparentEffect = "Forward.hlsl";

@@ -44,16 +44,18 @@ IGvRenderer* CGvRendererManager::createRendererSimple(IGvRendererCtx* ctx) {
   return new CGvRendererSimple(device_->getVideoDriver(), device_->getSceneManager(), ctx);
 }
 
-void CGvRendererManager::setServices(IGvEffectManager* effects, IGvRenderServices* render, IGvSceneManager* scene) {
+void CGvRendererManager::setServices(IGvEffectManager* effects, IGvRenderServices* render, IGvSceneManager* scene,
+                                     IGvVideoDriverExt* driverExt) {
   services_.Device = device_;
+  services_.DriverExt = driverExt;
   services_.Effects = effects;
   services_.Render = render;
   services_.Scene = scene;
 }
 
 IGvRendererCtx* CGvRendererManager::createRendererCtxAdv(const SGvRendererFileList& files) {
-  if (!services_.Effects || !services_.Render || !services_.Scene) {
-    lastFailure_ = "the advanced render context needs the effect manager and the render services";
+  if (!services_.Effects || !services_.Render || !services_.Scene || !services_.DriverExt) {
+    lastFailure_ = "the advanced render context needs the effect manager, the render services and the driver extension";
     gvLog(GVLOG_ERROR, "CGvRendererManager::createRendererCtxAdv %s", lastFailure_.c_str());
     return nullptr;
   }

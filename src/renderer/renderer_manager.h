@@ -66,9 +66,11 @@ class CGvRendererManager final : public IGvRendererManager {
   // The services command renderers draw through, once they exist (borrowed).
   void setCmdsServices(IGvVideoDriverExt* driverExt, IGvSceneManager* scene, IGvRenderServices* services);
   const irr::core::stringc& getLastFailure() const override { return lastFailure_; }
-  // The effect manager, render services and scene manager extension the advanced renderers
-  // draw through; they exist after the renderer manager, so they are handed in later.
-  void setServices(IGvEffectManager* effects, IGvRenderServices* render, IGvSceneManager* scene);
+  // The effect manager, render services, scene manager extension and driver extension the
+  // advanced renderers draw through; they exist after the renderer manager, so they are handed
+  // in later.
+  void setServices(IGvEffectManager* effects, IGvRenderServices* render, IGvSceneManager* scene,
+                   IGvVideoDriverExt* driverExt);
 
  private:
   irr::IrrlichtDevice* device_;

@@ -326,7 +326,7 @@ TEST(RendererCmdsPixels, TheLightPassLightsTheFloorUnderAPointLight) {
   Fixture f;
   std::string whyNot;
   if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
-  f.renderers->setServices(f.effects.get(), f.services.get(), f.scene.get());
+  f.renderers->setServices(f.effects.get(), f.services.get(), f.scene.get(), f.ext.get());
   SGvRendererFileList files;
   for (const char* name : kRendererFileNames)
     files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());

@@ -133,7 +133,7 @@ TEST_F(RendererTest, TheAdvancedPartsNeedTheirServicesAndAnAdvancedContext) {
   LogLines log;
   gv::IGvRendererCtx* ctx = manager->createRendererCtx();
   EXPECT_EQ(manager->createRendererCtxAdv(gv::SGvRendererFileList{}), nullptr);
-  EXPECT_EQ(log.count("ERROR : CGvRendererManager::createRendererCtxAdv the advanced render context needs the effect manager and the render services"), 1);
+  EXPECT_EQ(log.count("ERROR : CGvRendererManager::createRendererCtxAdv the advanced render context needs the effect manager, the render services and the driver extension"), 1);
   EXPECT_EQ(manager->createRendererLpp(ctx, {"Lpp.hlsl", "Forward.hlsl"}), nullptr);
   EXPECT_EQ(manager->getLastFailure(), "the light pre-pass renderer needs an advanced render context");
   EXPECT_EQ(ctx->getReferenceCount(), 1);
