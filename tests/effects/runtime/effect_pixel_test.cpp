@@ -124,5 +124,70 @@ TEST_F(EffectOnOpenGL, DrawsSemanticMapValuesAndTexturesAboveLayerThree) {
   map->drop();
 }
 
+// The camera-space depth of a quad 15 units in front of the camera, taken by each way an
+// effect can take it from the transform matrices: red is the depth / 16. Declared matrix
+// semantics record their transposed counterparts, so those matrices multiply from the left,
+// mul(M, v); "...Transpose" ones and matrices the program sets by name from the right.
+class TransformSemanticsOnOpenGL : public EffectOnOpenGL {
+ protected:
+  static std::string effectText(const char* declarations, const char* depth) {
+    return std::string("/*\n[GAVO_BEGIN]\n// float4x4 WorldViewProj : WorldViewProjection\n") + declarations +
+           "[GAVO_END]\n*/\n"
+           "float4x4 WorldViewProj;\n"
+           "float4x4 M;\n"
+           "float4x4 N;\n"
+           "struct VsOut { float4 position : POSITION; float depth : TEXCOORD0; };\n"
+           "VsOut vs_main(float4 p : POSITION) {\n"
+           "  VsOut o;\n"
+           "  o.position = mul(WorldViewProj, p);\n"
+           "  o.depth = " +
+           depth +
+           ";\n"
+           "  return o;\n"
+           "}\n"
+           "float4 ps_main(float depth : TEXCOORD0) : COLOR0 { return float4(depth / 16, 0, 0, 1); }\n";
+  }
+};
+
+TEST_F(TransformSemanticsOnOpenGL, EveryWayToTheViewDepthAgrees) {
+  irr::core::matrix4 view, projection, world;
+  view.buildCameraLookAtMatrixLH({0, 0, -12}, {0, 0, 0}, {0, 1, 0});
+  projection.buildProjectionMatrixPerspectiveFovLH(1.0f, 1.0f, 1.0f, 100.0f);
+  // Turned in its plane and moved away, so that the quad's points are not its origin and a
+  // transposed matrix gives another depth.
+  world.setRotationDegrees({0, 0, 30});
+  world.setTranslation({0.3f, -0.2f, 3});
+  const struct {
+    const char* Name;
+    const char* Declarations;
+    const char* Depth;
+  } kCases[] = {
+      {"clip w", "", "o.position.w"},
+      {"WorldView", "// float4x4 M : WorldView\n", "mul(M, p).z"},
+      {"World then View", "// float4x4 M : World\n// float4x4 N : View\n", "mul(N, mul(M, p)).z"},
+      {"WorldViewTranspose", "// float4x4 M : WorldViewTranspose\n", "mul(p, M).z"},
+      {"set by the program", "// float4x4 M : 0\n", "mul(p, M).z"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.Name);
+    const std::string file = dir.write(std::string("depth ") + c.Name + ".fx", effectText(c.Declarations, c.Depth));
+    IGvEffect* effect = manager->createEffect(file.c_str(), -1, nullptr, nullptr);
+    ASSERT_NE(effect, nullptr) << manager->getLastError().c_str();
+    effect->setMatrixByName("M", view * world);
+    SGvMaterialExtension extension;
+    extension.Effect = effect;
+    irr::video::SMaterial material = test::quadMaterial(0);
+    ASSERT_TRUE(effect->copyPassMaterial(0, 0, material, false));
+    material.MaterialTypeParam2 = gvRegisterMaterialExtension(&extension);
+    driver->setTransform(irr::video::ETS_VIEW, view);
+    driver->setTransform(irr::video::ETS_PROJECTION, projection);
+    driver->setTransform(irr::video::ETS_WORLD, world);
+    const SColor seen = drawFrame(material, "view_depth.png");
+    EXPECT_NEAR(seen.getRed(), 15.0 / 16 * 255, 2);
+    gvUnregisterMaterialExtension(&extension);
+    effect->drop();
+  }
+}
+
 }  // namespace
 }  // namespace gv
