@@ -9,6 +9,7 @@
 #include "entities/lights.h"
 #include "entities/objects.h"
 #include "engine/video_driver_ext.h"
+#include "renderer/light_renderers.h"
 #include "renderer/renderer_lpp.h"
 #include "support/gl_frame.h"
 #include "support/script_gl_fixture.h"
@@ -404,6 +405,65 @@ TEST_F(LightPrePassOnOpenGL, VolumetricLightsAddShafts) {
   EXPECT_GT(pointAfter, pointBefore + 30);
   EXPECT_GT(spotAfter, spotBefore + 8);
   EXPECT_LE(outsideAfter, outsideBefore + 3) << "the spot light's shaft leaked out of its cone";
+}
+
+// An effect that reads a light's view conversion: each floor point, taken to camera space, is
+// carried into the light's shadow-map space and its map coordinates written as red and green.
+// They must be where the light's own camera puts that point.
+const char* const kViewConvertEffect =
+    "/*\n[GAVO_BEGIN]\n"
+    "// float4x4 WorldViewProj : WorldViewProjection\n"
+    "// float4x4 WorldView : WorldView\n"
+    "// float4x4 ByNumber : LightViewConvert1\n"
+    "// float4x4 ByMember : Light[1].ViewConvert\n"
+    "[GAVO_END]\n*/\n"
+    "float4x4 WorldViewProj;\n"
+    "float4x4 WorldView;\n"
+    "float4x4 ByNumber;\n"
+    "float4x4 ByMember;\n"
+    "struct VsOut { float4 position : POSITION; float4 byNumber : TEXCOORD0; float4 byMember : TEXCOORD1; };\n"
+    "VsOut vs_main(float4 p : POSITION) {\n"
+    "  VsOut o;\n"
+    "  o.position = mul(WorldViewProj, p);\n"
+    "  float4 seen = float4(mul(WorldView, p).xyz, 1);\n"
+    "  o.byNumber = mul(seen, ByNumber);\n"
+    "  o.byMember = mul(seen, ByMember);\n"
+    "  return o;\n"
+    "}\n"
+    "float4 ps_main(float4 byNumber : TEXCOORD0, float4 byMember : TEXCOORD1) : COLOR0 {\n"
+    "  float2 a = byNumber.xy / byNumber.w * 0.5 + 0.5, b = byMember.xy / byMember.w * 0.5 + 0.5;\n"
+    "  return float4(a, length(a - b), 1);\n"
+    "}\n";
+
+TEST_F(LightPrePassOnOpenGL, AnEffectFindsFloorPointsInTheShadowMapWhereTheLightCameraPutsThem) {
+  // Light 1, the second light under the scene's root, a spot light at an angle to the floor.
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 2, 10, -1) gv.SetSpotLight(1, 30, 40)"
+                "gv.RotateLight(1, 70, 20, 0) gv.SetLightRange(1, 40) gv.SetLightShadow(1, true)"),
+            "");
+  dir.write("convert.fx", kViewConvertEffect);
+  ASSERT_EQ(run("gv.LoadEffect('convert.fx', 7) gv.SetObjectSurfaceEffect(1, 0, 7)"), "");
+  irr::video::IImage* shot = frame("lpp_view_convert.png");
+  ASSERT_NE(shot, nullptr);
+  const gv::SGvLightCamera lightCamera = gv::gvLightCamera(gv::findLight(1));
+  const irr::core::matrix4 lightViewProjection = lightCamera.Projection * lightCamera.View;
+  irr::scene::ISceneCollisionManager* screen = gvEngine().sceneManager->getSceneCollisionManager();
+  int checked = 0;
+  for (const irr::core::vector3df floor : {irr::core::vector3df{2, 0, 2}, {4, 0, 3}, {0, 0, 1}, {3, 0, 6}, {1, 0, 4}}) {
+    SCOPED_TRACE(testing::Message() << "floor point " << floor.X << ", " << floor.Z);
+    float clip[4];
+    lightViewProjection.transformVect(clip, floor);
+    ASSERT_GT(clip[3], 0);
+    const float u = clip[0] / clip[3] * 0.5f + 0.5f, v = clip[1] / clip[3] * 0.5f + 0.5f;
+    ASSERT_TRUE(u > 0.05f && u < 0.95f && v > 0.05f && v < 0.95f) << "the point is outside the light's view";
+    const irr::core::position2di pixel = screen->getScreenCoordinatesFrom3DPosition(floor, gvEngine().camera);
+    const SColor seen = shot->getPixel(pixel.X, pixel.Y);
+    EXPECT_NEAR(seen.getRed(), u * 255, 4);
+    EXPECT_NEAR(seen.getGreen(), v * 255, 4);
+    EXPECT_LE(seen.getBlue(), 1) << "the two names give different matrices";
+    ++checked;
+  }
+  shot->drop();
+  EXPECT_EQ(checked, 5);
 }
 
 }  // namespace
