@@ -1,8 +1,11 @@
 // A spot light's shaft, marched along each pixel's ray inside the light's cone and in front of
 // the scene. The cone is tested in its own space (apex at the origin, opening along +Z, radius
-// 1 at length 1) through invConeTransform; the shaft fades towards the cone's end and over its
-// soft edge. QUALITY_1 ... QUALITY_4 march more steps; USE_SHADOW darkens the shaft behind
-// shadow casters; USE_PROJIMAGE colours it with the light's projection image.
+// 1 at length 1) through invConeTransform; that cone is 1.1 times as wide as the light's, so the
+// march also covers the soft edge. Every sample is lit as the light lights a surface there: the
+// spot's fall-off between its inner and outer cone and the attenuation 1 - d^2/R^2 over its
+// range, as the point light's shaft. QUALITY_1 ... QUALITY_4 march more steps; USE_SHADOW
+// darkens the shaft behind shadow casters; USE_PROJIMAGE colours it with the light's projection
+// image.
 /*
 [GAVO_BEGIN]
 //title Volumetric spot light
@@ -103,6 +106,20 @@ float3 lightAt(float3 world) {
   return colour;
 }
 
+// How much of the spot's light reaches a cone-space point: 1 inside the inner cone, 0 outside the
+// outer one. The cone-space radius is measured against the shaft's width there (the cone base
+// widens the shaft near the apex) and stands for the angle the light's cone is built from.
+float spotFactor(float3 q) {
+  float tanOuter = sqrt(max(LightTanThetaSqr, 0));
+  float outer = atan(tanOuter);
+  float inner = outer * (1 - saturate(SoftEdgeRatio));
+  float width = lerp(saturate(LightConeBase), 1, q.z);
+  float tanAngle = length(q.xy) / max(width, 1e-4) * tan(min(outer * 1.1, 1.56));
+  float cosAngle = rsqrt(1 + tanAngle * tanAngle);
+  float cosOuter = cos(outer), cosInner = cos(inner);
+  return saturate((cosAngle - cosOuter) / max(cosInner - cosOuter, 0.0001));
+}
+
 float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
   float z = tex2D(DepthBuffer, screenUv(clip)).r;
   float reach = z > 0 ? z : 1e6;
@@ -113,16 +130,17 @@ float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
   float2 span = boxSpan(p, d, 0, reach);
   if (span.y <= span.x) discard;
   float stepLength = (span.y - span.x) / STEPS;
-  float soft = max(SoftEdgeRatio, 0.01);
+  float radius = max(LightRadius, 0.001);
   float3 sum = 0;
   for (int i = 0; i < STEPS; ++i) {
     float t = span.x + (i + 0.5) * stepLength;
     float3 q = p + d * t;
-    float width = lerp(saturate(LightConeBase), 1, q.z);
-    float edge = saturate((1 - length(q.xy) / max(width, 1e-4)) / soft);
-    float fade = (1 - q.z) * (1 - q.z);
-    if (edge * fade > 0) sum += lightAt(eye + ray * t) * edge * fade;
+    float3 world = eye + ray * t;
+    float3 offset = world - LightPosition;
+    float lit = spotFactor(q) * saturate(1 - dot(offset, offset) / (radius * radius));
+    if (q.z > 0 && lit > 0) sum += lightAt(world) * lit;
   }
-  float amount = stepLength * sqrt(dot(ray, ray)) / max(LightRadius, 0.001) * LightPower;
+  // Per unit of the light's range, as the point light's shaft.
+  float amount = stepLength * sqrt(dot(ray, ray)) / radius * LightPower;
   return float4(min(LightColor * sum * amount, IntensityClamp), keptAlpha(0));
 }

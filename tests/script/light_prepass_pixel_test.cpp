@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <sstream>
@@ -464,6 +465,49 @@ TEST_F(LightPrePassOnOpenGL, AnEffectFindsFloorPointsInTheShadowMapWhereTheLight
   }
   shot->drop();
   EXPECT_EQ(checked, 5);
+}
+
+// A spot light's shaft seen from the side, in air: as bright as the light is where the ray
+// crosses the cone (its fall-off between the cones, 1 - d^2/R^2 over its range, per unit of
+// range, as the point light's shaft), and dark beside the cone.
+TEST_F(LightPrePassOnOpenGL, ASpotLightsShaftIsAsBrightInAirAsTheLightThere) {
+  const float inner = 15, outer = 25, range = 12, below = 5;  // the ray passes 5 units below the apex
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 10, 0) gv.SetSpotLight(1, 15, 25) gv.RotateLight(1, 90, 0, 0)"
+                "gv.SetLightRange(1, 12)"),
+            "");
+  irr::scene::ICameraSceneNode* camera = gvEngine().camera;
+  camera->setPosition({0, 10 - below, -20});
+  camera->setUpVector({0, 1, 0});
+  camera->setTarget({0, 10 - below, 0});
+  camera->updateAbsolutePosition();
+  irr::video::IImage* plain = frame("lpp_spot_side_plain.png");
+  ASSERT_NE(plain, nullptr);
+  lightExtension(1).VolumetricOn = 1;
+  irr::video::IImage* shaft = frame("lpp_spot_side_shaft.png");
+  ASSERT_NE(shaft, nullptr);
+  irr::scene::ISceneCollisionManager* screen = gvEngine().sceneManager->getSceneCollisionManager();
+  auto added = [&](irr::core::vector3df at) {
+    const irr::core::position2di pixel = screen->getScreenCoordinatesFrom3DPosition(at, camera);
+    return static_cast<int>(shaft->getPixel(pixel.X, pixel.Y).getRed()) -
+           static_cast<int>(plain->getPixel(pixel.X, pixel.Y).getRed());
+  };
+  const int onTheAxis = added({0, 10 - below, 0});
+  const int beside = added({4, 10 - below, 0});  // the cone is 2.3 units wide here
+  plain->drop();
+  shaft->drop();
+  // The light along the ray through the axis, integrated over the path.
+  const double cosInner = std::cos(inner * M_PI / 180), cosOuter = std::cos(outer * M_PI / 180);
+  double expected = 0;
+  const double step = 0.001;
+  for (double x = -5; x < 5; x += step) {
+    const double cosAngle = below / std::sqrt(below * below + x * x);
+    const double spot = std::clamp((cosAngle - cosOuter) / (cosInner - cosOuter), 0.0, 1.0);
+    const double attenuation = std::max(0.0, 1 - (below * below + x * x) / (range * range));
+    expected += spot * attenuation * step / range;
+  }
+  EXPECT_GT(expected * 255, 50) << "the set-up no longer makes a clearly visible shaft";
+  EXPECT_NEAR(onTheAxis, expected * 255, expected * 255 * 0.12 + 3);
+  EXPECT_LE(beside, 2) << "the shaft leaked out of its cone";
 }
 
 }  // namespace
