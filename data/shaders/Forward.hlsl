@@ -16,6 +16,8 @@
 // float Luminosity : Surface_Luminosity : pixel
 // float Reflectivity : Surface_Reflectivity : pixel
 // float Transparency : Surface_Transparency : pixel
+// float Translucency : Surface_Translucency : pixel
+// float Bump : Surface_Bump : pixel
 // float3 Ambient : LightAmbient0 : pixel
 // texture LightBuffer : LightRTT : preset clamp_to_edge filterPoint noMipMap
 //GAVO_PP:D:TEX_COLOR:// texture TexColor : Color : srgb
@@ -25,6 +27,8 @@
 //GAVO_PP:D:TEX_LUMINOSITY:// texture TexLuminosity : Luminosity
 //GAVO_PP:D:TEX_REFLECTIVITY:// texture TexReflectivity : Reflectivity
 //GAVO_PP:D:TEX_TRANSPARENCY:// texture TexTransparency : Transparency
+//GAVO_PP:D:TEX_TRANSLUCENCY:// texture TexTranslucency : Translucency
+//GAVO_PP:D:TEX_NORMAL:// texture TexNormal : Bump
 //GAVO_PP:D:TEX_REFLECCUBE:// texture TexReflection : ReflectionImage : cube
 //GAVO_PP:U:TEX_REFLECCUBE://GAVO_PP:D:NODECUBEMAP:// texture TexReflection : ReflectionImage : cube
 [GAVO_END]

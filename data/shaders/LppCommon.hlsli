@@ -16,8 +16,18 @@ float3 viewPosition(float4 clip, float z, float4x4 projection) {
   return float3(ndc.x / projection[0][0], ndc.y / projection[1][1], 1) * z;
 }
 
-float4 encodeNormal(float3 viewNormal, float gloss) {
-  return float4(viewNormal * 0.5 + 0.5, gloss);
+// The normal buffer's alpha holds the glossiness (0..1) plus twice the translucency in 15 steps,
+// so a surface that lets no light through keeps its glossiness exactly.
+float4 encodeNormal(float3 viewNormal, float gloss, float translucency) {
+  return float4(viewNormal * 0.5 + 0.5, saturate(gloss) * 0.999 + 2 * round(saturate(translucency) * 15));
+}
+
+float decodeGloss(float4 encoded) {
+  return saturate(encoded.a - 2 * floor(encoded.a / 2));
+}
+
+float decodeTranslucency(float4 encoded) {
+  return floor(encoded.a / 2) / 15;
 }
 
 // Zero where nothing was drawn (the depth clear writes a zero normal).

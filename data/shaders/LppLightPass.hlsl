@@ -128,12 +128,14 @@ float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
   float cosAngle = dot(-toLight, normalize(LightDirection));
   attenuation *= saturate((cosAngle - SpotlightAngles.y) / max(SpotlightAngles.x - SpotlightAngles.y, 0.0001));
 #endif
-  float nDotL = saturate(dot(n, toLight));
-  float3 light = LightColor * nDotL * attenuation;
+  // Light from behind reaches the front of a translucent surface.
+  float cosine = dot(n, toLight);
+  float nDotL = saturate(cosine);
+  float3 light = LightColor * (nDotL + decodeTranslucency(encoded) * saturate(-cosine)) * attenuation;
 #ifdef USE_SHADOW
   light *= lerp(ShadowColor, float3(1, 1, 1), visibility(pos));
 #endif
   float3 halfway = normalize(toLight + normalize(-pos));
-  float specular = pow(saturate(dot(n, halfway)), specularPower(encoded.a)) * (nDotL > 0 ? 1 : 0);
+  float specular = pow(saturate(dot(n, halfway)), specularPower(decodeGloss(encoded))) * (nDotL > 0 ? 1 : 0);
   return float4(light, keptAlpha(specular * dot(light, float3(0.299, 0.587, 0.114))));
 }

@@ -5,11 +5,14 @@
 
 #include "context/engine.h"
 #include "core/log.h"
+#include "effects/defs/pass_interpretation.h"
 #include "entities/cube_maps.h"
+#include "entities/effects.h"
 #include "entities/lights.h"
 #include "entities/objects.h"
 #include "engine/video_driver_ext.h"
 #include "renderer/light_renderers.h"
+#include "scenegraph/node_ext.h"
 #include "renderer/renderer_lpp.h"
 #include "support/gl_frame.h"
 #include "support/script_gl_fixture.h"
@@ -19,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -508,6 +512,172 @@ TEST_F(LightPrePassOnOpenGL, ASpotLightsShaftIsAsBrightInAirAsTheLightThere) {
   EXPECT_GT(expected * 255, 50) << "the set-up no longer makes a clearly visible shaft";
   EXPECT_NEAR(onTheAxis, expected * 255, expected * 255 * 0.12 + 3);
   EXPECT_LE(beside, 2) << "the shaft leaked out of its cone";
+}
+
+// A floor like the other, with its texture coordinates: u grows along +X, v along +Z.
+const char* const kTexturedFloor =
+    "v -20 0 -20\nv 20 0 -20\nv 20 0 20\nv -20 0 20\nvn 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+    "f 1/1/1 4/4/1 3/3/1 2/2/1\n";
+
+// A picture of one colour, written where the script finds it.
+void writeImage(const std::string& path, irr::u32 width, irr::u32 height, std::function<SColor(irr::u32 x)> colourAt) {
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  irr::video::IImage* image = driver->createImage(irr::video::ECF_A8R8G8B8, {width, height});
+  for (irr::u32 y = 0; y < height; ++y)
+    for (irr::u32 x = 0; x < width; ++x) image->setPixel(x, y, colourAt(x));
+  EXPECT_TRUE(driver->writeImageToFile(image, path.c_str())) << path;
+  image->drop();
+}
+
+// The world direction in which a mesh node's first texture coordinate grows (the mesh reader
+// may mirror the file's x).
+irr::core::vector3df growingU(irr::scene::ISceneNode* node) {
+  irr::scene::IMeshBuffer* buffer = static_cast<irr::scene::IMeshSceneNode*>(node)->getMesh()->getMeshBuffer(0);
+  irr::core::vector3df sum;
+  for (irr::u32 v = 0; v < buffer->getVertexCount(); ++v)
+    sum += buffer->getPosition(v) * (buffer->getTCoords(v).X - 0.5f);
+  node->getAbsoluteTransformation().rotateVect(sum);
+  return sum.normalize();
+}
+
+// A normal map tilts the lit floor: under a slanted directional light, a floor whose normals
+// lean towards the light is brighter than a flat one, one whose normals lean away darker, each
+// as bright as its tilted normal faces the light. Tangents come from the mesh's tangent
+// vertices or, when the object never gets them, from the screen-space derivatives.
+TEST_F(LightPrePassOnOpenGL, ANormalMapTiltsTheLitSideOfAFlatFloor) {
+  dir.write("uvfloor.obj", kTexturedFloor);
+  const float tilt = 30 * irr::core::DEGTORAD;
+  // Normals leaning 30 degrees towards +u and towards -u (x along u, z out of the surface).
+  const auto tiltedMap = [tilt](float side) {
+    const float x = side * std::sin(tilt), z = std::cos(tilt);
+    return SColor(255, static_cast<irr::u32>((x * 0.5f + 0.5f) * 255 + 0.5f), 128,
+                  static_cast<irr::u32>((z * 0.5f + 0.5f) * 255 + 0.5f));
+  };
+  writeImage(dir.file("towards_plus_u.png"), 4, 4, [&](irr::u32) { return tiltedMap(1); });
+  writeImage(dir.file("towards_minus_u.png"), 4, 4, [&](irr::u32) { return tiltedMap(-1); });
+  ASSERT_EQ(run("gv.HideObject(1) gv.MakeLight(1) gv.SetDirectionalLight(1, 40, 90, 0)"), "");
+  const double fullyLit = 0.8 * 255 * 3;
+  const struct Case {
+    const char* picture;
+    bool meshTangents;
+    const char* map;
+    float bump;
+    float side;  // the direction the normals lean along u; 0 flat
+  } kCases[] = {
+      {"lpp_normal_plus_u.png", true, "towards_plus_u.png", 1, 1},
+      {"lpp_normal_minus_u.png", true, "towards_minus_u.png", 1, -1},
+      {"lpp_normal_bump_zero.png", true, "towards_plus_u.png", 0, 0},
+      {"lpp_normal_derivatives_plus_u.png", false, "towards_plus_u.png", 1, 1},
+      {"lpp_normal_derivatives_minus_u.png", false, "towards_minus_u.png", 1, -1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.picture);
+    ASSERT_EQ(run(std::string("gv.LoadObject('uvfloor.obj', 3) gv.SetObjectSurfaceParamFloat(3, 0, 'Specularity', 0)"
+                              "gv.SetObjectSurfaceParamFloat(3, 0, 'Bump', ") +
+                  std::to_string(c.bump) + ") gv.SetObjectSurfaceParamTex(3, 0, 'Bump', '" + c.map + "')"),
+              "");
+    gv::IGvSceneNodeExt* extension = gv::gvFindNodeExt(gv::existingObject(3));
+    ASSERT_NE(extension, nullptr);
+    if (!c.meshTangents) extension->setTangentMode(gv::EGVTM_NEVER);
+    ASSERT_EQ(run("gv.UpdateObjectFromSurfaces(3)"
+                  "gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 3, 3, 0) gv.SetObjectSurfaceEffect(3, 0, 3)"),
+              "");
+    irr::video::IImage* shot = frame(c.picture);
+    ASSERT_NE(shot, nullptr);
+    const int centre = at(shot, kSize / 2, kSize / 2), corner = at(shot, 8, 8);
+    shot->drop();
+    irr::core::vector3df toLight = -gv::gvWorldLight(gv::findLight(1)).Direction;
+    toLight.normalize();
+    const irr::core::vector3df normal =
+        growingU(gv::existingObject(3)) * (c.side * std::sin(tilt)) + irr::core::vector3df(0, std::cos(c.side * tilt), 0);
+    EXPECT_NEAR(centre, fullyLit * std::max(0.f, normal.dotProduct(toLight)), 15);
+    EXPECT_NEAR(corner, centre, 6) << "the tilt is not the same all over the floor";
+    ASSERT_EQ(run("gv.DeleteObject(3)"), "");
+  }
+}
+
+// A floor lit from below shows the light that passes through it by its translucency (which the
+// normal buffer keeps in steps of 1/15); lit from above, translucency adds nothing.
+TEST_F(LightPrePassOnOpenGL, TranslucencyLetsLightThroughABackLitFloor) {
+  ASSERT_EQ(run("gv.SetObjectSurfaceParamFloat(1, 0, 'Specularity', 0)"), "");
+  const double fullyLit = 0.8 * 255 * 3;
+  const struct Case {
+    const char* picture;
+    int pitch;  // 90 shines down onto the floor, -90 up from below it
+    float translucency;
+    double light;
+  } kCases[] = {
+      {"lpp_translucent_none.png", -90, 0, 0},
+      {"lpp_translucent_some.png", -90, 0.4f, 0.4},
+      {"lpp_translucent_full.png", -90, 1, 1},
+      {"lpp_translucent_lit_from_above.png", 90, 1, 1},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.picture);
+    ASSERT_EQ(run("gv.MakeLight(1) gv.SetDirectionalLight(1, " + std::to_string(c.pitch) +
+                  ", 0, 0) gv.SetObjectSurfaceParamFloat(1, 0, 'Translucency', " + std::to_string(c.translucency) +
+                  ") gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 1, 1, 0) gv.SetObjectSurfaceEffect(1, 0, 1)"),
+              "");
+    irr::video::IImage* shot = frame(c.picture);
+    ASSERT_NE(shot, nullptr);
+    const int centre = at(shot, kSize / 2, kSize / 2);
+    shot->drop();
+    EXPECT_NEAR(centre, c.light * fullyLit, 12);
+    ASSERT_EQ(run("gv.DeleteLight(1)"), "");
+  }
+}
+
+// The second UV set: a floor whose second coordinates run the other way along u shows its
+// colour texture (red on one half, green on the other) mirrored when the surface reads the
+// colour through them.
+TEST_F(LightPrePassOnOpenGL, TheSecondUVSetSelectsTheSecondCoordinates) {
+  dir.write("uvfloor.obj", kTexturedFloor);
+  writeImage(dir.file("halves.png"), 8, 8,
+             [](irr::u32 x) { return x < 4 ? SColor(255, 255, 0, 0) : SColor(255, 0, 255, 0); });
+  ASSERT_EQ(run("gv.HideObject(1) gv.LoadObject('uvfloor.obj', 3) gv.SetObjectSurfaceParamTex(3, 0, 'BaseColor', "
+                "'halves.png') gv.SetObjectSurfaceParamFloat(3, 0, 'Luminosity', 1)"
+                "gv.SetObjectSurfaceParamFloat(3, 0, 'Diffuse', 0) gv.SetObjectSurfaceParamFloat(3, 0, 'Specularity', 0)"),
+            "");
+  auto* node = static_cast<irr::scene::IMeshSceneNode*>(gv::existingObject(3));
+  irr::scene::IMesh* twoSets = gvEngine().sceneManager->getMeshManipulator()->createMeshWith2TCoords(node->getMesh());
+  ASSERT_NE(twoSets, nullptr);
+  for (irr::u32 b = 0; b < twoSets->getMeshBufferCount(); ++b) {
+    irr::scene::IMeshBuffer* buffer = twoSets->getMeshBuffer(b);
+    auto* vertices = static_cast<irr::video::S3DVertex2TCoords*>(buffer->getVertices());
+    for (irr::u32 v = 0; v < buffer->getVertexCount(); ++v)
+      vertices[v].TCoords2 = irr::core::vector2df(1 - vertices[v].TCoords.X, vertices[v].TCoords.Y);
+  }
+  node->setMesh(twoSets);
+  twoSets->drop();
+  // Where the first coordinates put the red half.
+  const bool redOnTheRight = growingU(node).X < 0;
+  const struct Case {
+    const char* picture;
+    std::vector<const char*> macros;
+    bool redRight;
+  } kCases[] = {
+      {"lpp_uv_first.png", {"USE_TEX_COLOR"}, redOnTheRight},
+      {"lpp_uv_second.png", {"USE_TEX_COLOR", "USE_UV2", "USE_UV2_TEX_COLOR"}, !redOnTheRight},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.picture);
+    irr::core::array<gv::SShaderMacro> macros;
+    for (const char* name : c.macros) macros.push_back({name, ""});
+    const gv::CGvMacroList list(macros);
+    gv::deleteEffect(3);
+    ASSERT_EQ(gv::loadEffect("shaders/Lpp.hlsl", 3, irr::video::EMT_SOLID, list.get()), 0);
+    ASSERT_EQ(run("gv.SetObjectSurfaceEffect(3, 0, 3)"), "");
+    irr::video::IImage* shot = frame(c.picture);
+    ASSERT_NE(shot, nullptr);
+    const SColor left = shot->getPixel(kSize / 4, kSize / 2), right = shot->getPixel(kSize * 3 / 4, kSize / 2);
+    shot->drop();
+    const SColor& red = c.redRight ? right : left;
+    const SColor& green = c.redRight ? left : right;
+    EXPECT_GT(red.getRed(), 150u);
+    EXPECT_LT(red.getGreen(), 20u);
+    EXPECT_GT(green.getGreen(), 150u);
+    EXPECT_LT(green.getRed(), 20u);
+  }
 }
 
 }  // namespace
