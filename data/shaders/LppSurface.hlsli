@@ -191,7 +191,9 @@ float surfaceTranslucency(VsOut i) {
 // Rows: the view-space directions in which u and v grow, and the normal.
 float3x3 tangentFrame(VsOut i, float3 n) {
 #ifdef SURFACE_MESH_TANGENTS
-  float3 t = normalize(i.viewTangent.xyz - n * dot(n, i.viewTangent.xyz));
+  // A mesh whose coordinates do not grow across a face has no tangent: the map's z alone.
+  float3 t = i.viewTangent.xyz - n * dot(n, i.viewTangent.xyz);
+  t *= rsqrt(max(dot(t, t), 1e-20));
   return float3x3(t, cross(n, t) * i.viewTangent.w, n);
 #else
   // Solves dp = T du + B dv over the pixel's two screen steps. The sign makes it hold for

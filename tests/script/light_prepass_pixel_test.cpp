@@ -559,21 +559,26 @@ TEST_F(LightPrePassOnOpenGL, ANormalMapTiltsTheLitSideOfAFlatFloor) {
   const double fullyLit = 0.8 * 255 * 3;
   const struct Case {
     const char* picture;
+    const char* mesh;
     bool meshTangents;
     const char* map;
     float bump;
     float side;  // the direction the normals lean along u; 0 flat
   } kCases[] = {
-      {"lpp_normal_plus_u.png", true, "towards_plus_u.png", 1, 1},
-      {"lpp_normal_minus_u.png", true, "towards_minus_u.png", 1, -1},
-      {"lpp_normal_bump_zero.png", true, "towards_plus_u.png", 0, 0},
-      {"lpp_normal_derivatives_plus_u.png", false, "towards_plus_u.png", 1, 1},
-      {"lpp_normal_derivatives_minus_u.png", false, "towards_minus_u.png", 1, -1},
+      {"lpp_normal_plus_u.png", "uvfloor.obj", true, "towards_plus_u.png", 1, 1},
+      {"lpp_normal_minus_u.png", "uvfloor.obj", true, "towards_minus_u.png", 1, -1},
+      {"lpp_normal_bump_zero.png", "uvfloor.obj", true, "towards_plus_u.png", 0, 0},
+      {"lpp_normal_derivatives_plus_u.png", "uvfloor.obj", false, "towards_plus_u.png", 1, 1},
+      {"lpp_normal_derivatives_minus_u.png", "uvfloor.obj", false, "towards_minus_u.png", 1, -1},
+      // Coordinates that do not grow across the floor give no tangent frame: it stays flat.
+      {"lpp_normal_no_coordinates.png", "floor.obj", true, "towards_plus_u.png", 1, 0},
+      {"lpp_normal_derivatives_no_coordinates.png", "floor.obj", false, "towards_plus_u.png", 1, 0},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.picture);
-    ASSERT_EQ(run(std::string("gv.LoadObject('uvfloor.obj', 3) gv.SetObjectSurfaceParamFloat(3, 0, 'Specularity', 0)"
-                              "gv.SetObjectSurfaceParamFloat(3, 0, 'Bump', ") +
+    ASSERT_EQ(run(std::string("gv.LoadObject('") + c.mesh +
+                  "', 3) gv.SetObjectSurfaceParamFloat(3, 0, 'Specularity', 0)"
+                  "gv.SetObjectSurfaceParamFloat(3, 0, 'Bump', " +
                   std::to_string(c.bump) + ") gv.SetObjectSurfaceParamTex(3, 0, 'Bump', '" + c.map + "')"),
               "");
     gv::IGvSceneNodeExt* extension = gv::gvFindNodeExt(gv::existingObject(3));
@@ -589,7 +594,8 @@ TEST_F(LightPrePassOnOpenGL, ANormalMapTiltsTheLitSideOfAFlatFloor) {
     irr::core::vector3df toLight = -gv::gvWorldLight(gv::findLight(1)).Direction;
     toLight.normalize();
     const irr::core::vector3df normal =
-        growingU(gv::existingObject(3)) * (c.side * std::sin(tilt)) + irr::core::vector3df(0, std::cos(c.side * tilt), 0);
+        c.side == 0 ? irr::core::vector3df(0, 1, 0)
+                    : growingU(gv::existingObject(3)) * (c.side * std::sin(tilt)) + irr::core::vector3df(0, std::cos(tilt), 0);
     EXPECT_NEAR(centre, fullyLit * std::max(0.f, normal.dotProduct(toLight)), 15);
     EXPECT_NEAR(corner, centre, 6) << "the tilt is not the same all over the floor";
     ASSERT_EQ(run("gv.DeleteObject(3)"), "");
