@@ -644,29 +644,48 @@ TEST_F(LightPrePassOnOpenGL, TheSecondUVSetSelectsTheSecondCoordinates) {
                 "'halves.png') gv.SetObjectSurfaceParamFloat(3, 0, 'Luminosity', 1)"
                 "gv.SetObjectSurfaceParamFloat(3, 0, 'Diffuse', 0) gv.SetObjectSurfaceParamFloat(3, 0, 'Specularity', 0)"),
             "");
+  // The second coordinates run the other way along u: in two-coordinate vertices, or in the
+  // binormals of tangent vertices (as the object's tangent conversion keeps them).
   auto* node = static_cast<irr::scene::IMeshSceneNode*>(gv::existingObject(3));
-  irr::scene::IMesh* twoSets = gvEngine().sceneManager->getMeshManipulator()->createMeshWith2TCoords(node->getMesh());
-  ASSERT_NE(twoSets, nullptr);
-  for (irr::u32 b = 0; b < twoSets->getMeshBufferCount(); ++b) {
-    irr::scene::IMeshBuffer* buffer = twoSets->getMeshBuffer(b);
-    auto* vertices = static_cast<irr::video::S3DVertex2TCoords*>(buffer->getVertices());
-    for (irr::u32 v = 0; v < buffer->getVertexCount(); ++v)
-      vertices[v].TCoords2 = irr::core::vector2df(1 - vertices[v].TCoords.X, vertices[v].TCoords.Y);
-  }
-  node->setMesh(twoSets);
-  twoSets->drop();
+  irr::scene::IMesh* original = node->getMesh();
+  original->grab();
+  irr::scene::IMeshManipulator* manipulator = gvEngine().sceneManager->getMeshManipulator();
+  const auto useMirroredSecondSet = [&](bool inTangentVertices) {
+    irr::scene::IMesh* mesh = inTangentVertices ? manipulator->createMeshWithTangents(original)
+                                                : manipulator->createMeshWith2TCoords(original);
+    ASSERT_NE(mesh, nullptr);
+    for (irr::u32 b = 0; b < mesh->getMeshBufferCount(); ++b) {
+      irr::scene::IMeshBuffer* buffer = mesh->getMeshBuffer(b);
+      for (irr::u32 v = 0; v < buffer->getVertexCount(); ++v) {
+        const irr::core::vector2df mirrored(1 - buffer->getTCoords(v).X, buffer->getTCoords(v).Y);
+        if (inTangentVertices) {
+          auto& vertex = static_cast<irr::video::S3DVertexTangents*>(buffer->getVertices())[v];
+          vertex.Binormal.X = mirrored.X;
+          vertex.Binormal.Y = mirrored.Y;
+        } else {
+          static_cast<irr::video::S3DVertex2TCoords*>(buffer->getVertices())[v].TCoords2 = mirrored;
+        }
+      }
+    }
+    node->setMesh(mesh);
+    mesh->drop();
+  };
   // Where the first coordinates put the red half.
   const bool redOnTheRight = growingU(node).X < 0;
   const struct Case {
     const char* picture;
+    bool tangentVertices;
     std::vector<const char*> macros;
     bool redRight;
   } kCases[] = {
-      {"lpp_uv_first.png", {"USE_TEX_COLOR"}, redOnTheRight},
-      {"lpp_uv_second.png", {"USE_TEX_COLOR", "USE_UV2", "USE_UV2_TEX_COLOR"}, !redOnTheRight},
+      {"lpp_uv_first.png", false, {"USE_TEX_COLOR"}, redOnTheRight},
+      {"lpp_uv_second.png", false, {"USE_TEX_COLOR", "USE_UV2", "USE_UV2_TEX_COLOR"}, !redOnTheRight},
+      {"lpp_uv_second_in_binormals.png", true, {"USE_TEX_COLOR", "USE_UV2", "USE_UV2INTEX2", "USE_UV2_TEX_COLOR"},
+       !redOnTheRight},
   };
   for (const Case& c : kCases) {
     SCOPED_TRACE(c.picture);
+    useMirroredSecondSet(c.tangentVertices);
     irr::core::array<gv::SShaderMacro> macros;
     for (const char* name : c.macros) macros.push_back({name, ""});
     const gv::CGvMacroList list(macros);
@@ -684,6 +703,7 @@ TEST_F(LightPrePassOnOpenGL, TheSecondUVSetSelectsTheSecondCoordinates) {
     EXPECT_GT(green.getGreen(), 150u);
     EXPECT_LT(green.getRed(), 20u);
   }
+  original->drop();
 }
 
 }  // namespace
