@@ -453,7 +453,7 @@ TEST_F(LightPrePassOnOpenGL, AnEffectFindsFloorPointsInTheShadowMapWhereTheLight
   const irr::core::matrix4 lightViewProjection = lightCamera.Projection * lightCamera.View;
   irr::scene::ISceneCollisionManager* screen = gvEngine().sceneManager->getSceneCollisionManager();
   int checked = 0;
-  for (const irr::core::vector3df floor : {irr::core::vector3df{2, 0, 2}, {4, 0, 3}, {0, 0, 1}, {3, 0, 6}, {1, 0, 4}}) {
+  for (const irr::core::vector3df& floor : {irr::core::vector3df{2, 0, 2}, {4, 0, 3}, {0, 0, 1}, {3, 0, 6}, {1, 0, 4}}) {
     SCOPED_TRACE(testing::Message() << "floor point " << floor.X << ", " << floor.Z);
     float clip[4];
     lightViewProjection.transformVect(clip, floor);
