@@ -1,6 +1,7 @@
 // A demo packaged under a display carries every compiled program its effects need, so that
 // the packaged demo compiles no shader when it first starts; packaged without a display it
 // carries the builder's cache as it is.
+#include "app/demo_modes.h"
 #include "context/engine.h"
 #include "core/environment.h"
 #include "core/log.h"
@@ -125,6 +126,44 @@ TEST_F(PackageWarmTest, APackageBuiltUnderADisplayCompilesNoShaderOnItsFirstStar
       EXPECT_FALSE(compiled.empty()) << c.how;
     }
   }
+}
+
+// The example demo, packaged, plays from another folder: a capture at one frame a second
+// renders its whole length from inside the package.
+TEST_F(PackageWarmTest, ThePackagedExampleDemoPlaysFromAnotherFolder) {
+  const std::string package = dir.file("shipped/intro");
+  fs::create_directories(dir.file("shipped"));
+  gv::test::CommandResult made = gv::test::runCommand("cd '" + dir.path() + "' && SDL_AUDIODRIVER=dummy GAVO_NO_BOXES=1 '" +
+                                                      dir.file("engine/gavo") + "' -demoexe '" + package + "' '" +
+                                                      GAVO_SOURCE_DIR "/examples/intro/intro.demo.ini' 2>&1");
+  ASSERT_EQ(made.status, 0) << made.output;
+  std::unique_ptr<gv::LoadedPackage> mounted = gv::LoadedPackage::load(package);
+  ASSERT_TRUE(mounted && mounted->mount() == 0);
+  SGvSetupParams p;
+  p.width = 160;
+  p.height = 120;
+  p.vsync = 0;
+  ASSERT_EQ(gvEngineStart(p), 0) << gvStartupError();
+  fs::create_directories(dir.file("elsewhere"));
+  fs::create_directories(dir.file("shots"));
+  const fs::path here = fs::current_path();
+  fs::current_path(dir.file("elsewhere"));
+  const int result = gvDemoCapture("gavo.demo.ini", dir.file("shots/intro"), 1);
+  fs::current_path(here);
+  ASSERT_EQ(result, 0);
+  // 0 to 23 s and the end marker's frame at 24 s.
+  std::size_t images = 0;
+  for (const auto& entry : fs::directory_iterator(dir.file("shots"))) images += entry.path().extension() == ".bmp";
+  EXPECT_EQ(images, 25u);
+  // At 5 s the first part's scene is on screen, faded in.
+  irr::video::IImage* frame = gvEngine().driver->createImageFromFile(gvCaptureFileName(dir.file("shots/intro"), 5).c_str());
+  ASSERT_NE(frame, nullptr);
+  const irr::video::SColor corner = frame->getPixel(0, 0);
+  std::size_t differing = 0;
+  for (irr::u32 y = 0; y < 120; y += 4)
+    for (irr::u32 x = 0; x < 160; x += 4) differing += frame->getPixel(x, y) != corner;
+  frame->drop();
+  EXPECT_GT(differing, 20u);
 }
 
 }  // namespace
