@@ -1,36 +1,60 @@
 #include "app/package_modes.h"
 
-#include "core/config.h"
 #include "context/engine.h"
+#include "core/config.h"
+#include "core/environment.h"
 #include "core/log.h"
 #include "demo/demo.h"
+#include "demo/demo_player.h"
+#include "demo/engine_demo_services.h"
 #include "entities/scenes.h"
+#include "platform/process.h"
 #include "resources/files/files.h"
 #include "resources/package/loaded_package.h"
 #include "resources/package/package.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <stdlib.h>
 
 namespace {
+
+// A new empty folder of its own under the temporary folder, removed with the object.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name) {
+    std::error_code error;
+    std::string pattern = (std::filesystem::temp_directory_path(error) / (name + "XXXXXX")).string();
+    if (!error && mkdtemp(pattern.data())) path_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code error;
+    if (made()) std::filesystem::remove_all(path_, error);
+  }
+  bool made() const { return !path_.empty(); }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
 
 // Runs `check` in an empty folder, so that files lying beside the builder cannot stand in
 // for files the package lacks.
 template <typename Check>
 int inEmptyFolder(Check check) {
   namespace fs = std::filesystem;
-  std::error_code error;
-  const fs::path previous = fs::current_path(error);
-  const fs::path empty = fs::temp_directory_path(error) / ("gavo-package-check-" + std::to_string(gvTimeMs()));
-  if (!fs::create_directories(empty, error)) {
-    gvLogError("Cannot check the package: no temporary folder (%s)", error.message().c_str());
+  ScratchFolder empty("gavo-package-check-");
+  if (!empty.made()) {
+    gvLogError("Cannot check the package: no temporary folder");
     return -1;
   }
-  fs::current_path(empty, error);
+  std::error_code error;
+  const fs::path previous = fs::current_path(error);
+  fs::current_path(empty.path(), error);
   const int result = check();
   fs::current_path(previous, error);
-  fs::remove_all(empty, error);
   return result;
 }
 
@@ -71,6 +95,59 @@ int checkDemoPackage(const std::string& output) {
   return -1;
 }
 
+// Opens the package on OpenGL as its player would, with compiled programs going to `cache`,
+// and loads and warms up every part from inside it. 0, or -1 with the loader's message.
+int loadEveryPart(const std::string& output, const std::string& cache) {
+  std::unique_ptr<gv::LoadedPackage> package = gv::LoadedPackage::load(output);
+  if (!package || package->mount() != 0) return -1;
+  SGvSetupParams params;
+  params.nullDriver = 0;
+  params.vsync = 0;
+  params.shaderCacheDirectory = cache;
+  if (gvEngineStart(params) != 0) return -1;
+  const int result = inEmptyFolder([] {
+    IGvDemoPlayServices& services = gvEngineDemoServices();
+    SGvDemo demo;
+    SGvDemoCounters counters;
+    if (gvDemoLoad(demo, "gavo.demo.ini", counters, services) != 0) return -1;
+    gvDemoPrepare(demo, services);
+    gvDemoFree(demo, services);
+    return 0;
+  });
+  gvEngineStop();
+  return result;
+}
+
+// With a display, every part is loaded from inside the new package and every program its
+// effects need is compiled into a copy of the engine's cache; the package is then written
+// again carrying that cache, so that a packaged demo does not compile shaders on its first
+// start. Without a display the package keeps the cache of the engine that built it.
+int warmDemoPackage(const gv::PackageTarget& target, const std::function<int(const gv::PackageTarget&)>& build) {
+  if (!gv::platform::hasDisplay() || gvEnvironment().nullDriver) {
+    gvPrint("No display: the package carries the shader cache as it is (packaging under a display warms it)");
+    return 0;
+  }
+  ScratchFolder scratch("gavo-package-cache-");
+  if (!scratch.made()) {
+    gvLogError("Cannot warm the package's shader cache: no temporary folder");
+    return -1;
+  }
+  namespace fs = std::filesystem;
+  const fs::path cache = scratch.path() / gv::config::kShaderCacheDirectory;
+  const fs::path engineCache = fs::absolute(target.engineExecutable).parent_path() / gv::config::kShaderCacheDirectory;
+  std::error_code error;
+  fs::create_directories(cache, error);
+  if (fs::is_directory(engineCache, error)) fs::copy(engineCache, cache, fs::copy_options::overwrite_existing, error);
+  gvPrint("Loading every part of the package to compile its shaders");
+  if (loadEveryPart(target.output, cache.string()) != 0) {
+    gvLogError("The package '%s' does not load on OpenGL", target.output.c_str());
+    return -1;
+  }
+  gv::PackageTarget warmed = target;
+  warmed.compiledShadersBase = scratch.path().string();
+  return build(warmed);
+}
+
 int buildDemoOrScene(const gv::PackageTarget& target, const std::string& file) {
   if (file.find(".gscn") != std::string::npos) return gv::buildScenePackage(target, file);
   SGvDemo demo;
@@ -80,8 +157,10 @@ int buildDemoOrScene(const gv::PackageTarget& target, const std::string& file) {
   }
   std::optional<std::vector<std::string>> directories = gvDemoPackageDirectories(demo);
   if (!directories) return -1;
-  if (gv::buildDemoPackage(target, {file, *directories, demo.shadersDirectory, demo.musicDirectory}) != 0) return -1;
-  return checkDemoPackage(target.output);
+  const gv::DemoPackageContent content{file, *directories, demo.shadersDirectory, demo.musicDirectory};
+  auto build = [&](const gv::PackageTarget& t) { return gv::buildDemoPackage(t, content); };
+  if (build(target) != 0 || checkDemoPackage(target.output) != 0) return -1;
+  return warmDemoPackage(target, build);
 }
 
 // Calls the owner of what the package holds, or says that this build lacks it.

@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "effects/shaders/shader_cache.h"
 #include "engine/device.h"
+#include "engine/picture_guard.h"
 #include "engine/presented_frame.h"
 #include "engine/window.h"
 #include "resources/files/files.h"
@@ -56,8 +57,13 @@ std::string joinedBaseDirectory(const char* name) {
 // Where compiled programs are kept. A packaged demo carries them in its archive, whose entries
 // are named relative to the package: there the folder is named the same way, and it is only
 // read. Loose files keep the folder under the base directory, which is made when missing so
-// that the first run already fills it.
-void setShaderCacheDirectory() {
+// that the first run already fills it. A folder the caller names is read and filled whatever
+// is mounted (a package builder collects the programs its package will need).
+void setShaderCacheDirectory(const std::string& chosen) {
+  if (!chosen.empty()) {
+    engine.manager->getGPUProgrammingServices()->setCacheDirectory(chosen, gv::ESCM_READ | gv::ESCM_WRITE);
+    return;
+  }
   if (gv::isArchiveMounted()) {
     engine.manager->getGPUProgrammingServices()->setCacheDirectory(gv::config::kShaderCacheDirectory,
                                                                    gv::ESCM_READ);
@@ -174,9 +180,9 @@ void loadCurlNoise() {
 // counterpart here: the libraries the engine
 // needs are linked when it is built, so none can be missing at run time, and every x86-64
 // processor has SSE.
-int loadEngineResources() {
+int loadEngineResources(const SGvSetupParams& p) {
   engine.manager = std::make_unique<CGvManager>(engine.device);
-  setShaderCacheDirectory();
+  setShaderCacheDirectory(p.shaderCacheDirectory);
   engine.manager->getEffectManager()->addTextureDirectory(joinedBaseDirectory(gv::config::kTextureDirectory).c_str());
   if (!createDefaultRenderer()) {
     gvSetResourceError("fails to init render");
@@ -236,6 +242,7 @@ int prepareDevice(const SGvSetupParams& p) {
   if (isSet(p.windowX) && isSet(p.windowY)) gv::engine::moveWindow(engine.driver, p.windowX, p.windowY);
   gv::reapplyArchive(engine.device->getFileSystem());
   engine.driver->setTextureCreationFlag(irr::video::ETCF_ALWAYS_32_BIT, true);
+  gv::engine::installPictureGuard(engine.driver);
   engine.sceneManager = engine.device->getSceneManager();
   if (!engine.sceneManager) return gvSetStartupError("fails to getSceneManager"), -1;
   engine.gui = engine.device->getGUIEnvironment();
@@ -243,7 +250,7 @@ int prepareDevice(const SGvSetupParams& p) {
   engine.builtInFont = engine.gui->getBuiltInFont();
   if (!addCamera()) return gvSetStartupError("fails to create camera"), -1;
   engine.sceneManager->getParameters()->setAttribute(irr::scene::ALLOW_ZWRITE_ON_TRANSPARENT, true);
-  if (loadEngineResources() != 0) return gvSetStartupError("%s", gvResourceError()), -1;
+  if (loadEngineResources(p) != 0) return gvSetStartupError("%s", gvResourceError()), -1;
   return createEntityTables();
 }
 

@@ -70,6 +70,7 @@ int gvDemoCaptureLoop(SGvDemo& demo, const std::string& prefix, double rate, IGv
     if (services.escapePressed() || state.done) break;
     const auto t = static_cast<std::int32_t>(n * 1000.0 / rate);
     const std::int32_t music = state.music;
+    services.holdClock(t);
     gvDemoStep(demo, state, t, services);
     if (state.music != music) sink.musicStarted(state.part, t);
     const std::string name = gvCaptureFileName(prefix, n);
@@ -81,6 +82,7 @@ int gvDemoCaptureLoop(SGvDemo& demo, const std::string& prefix, double rate, IGv
     progress.update(n, t);
     ++n;
   }
+  services.releaseClock();
   if (sink.finish(n, rate) != 0) result = -1;
   return result;
 }

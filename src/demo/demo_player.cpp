@@ -37,6 +37,8 @@ void leaveScenes(SGvDemo& demo, SGvDemoPlayState& state, IGvDemoPlayServices& se
   if (previous.flushObjects) services.freeScene(state.scene);
 }
 
+void closeEndedWindows(SGvDemoPart& part, std::int32_t b, IGvDemoPlayServices& services);
+
 // Moves to the next part at clock `b` (engine time `now`). False when that part is the end
 // marker: the demo is done.
 bool switchPart(SGvDemo& demo, SGvDemoPlayState& state, std::int32_t now, std::int32_t& b,
@@ -47,6 +49,9 @@ bool switchPart(SGvDemo& demo, SGvDemoPlayState& state, std::int32_t now, std::i
     state.done = true;
     return false;
   }
+  // The step that leaves a part does not look at its windows again: those that end by now
+  // (a window that ends where the next part starts) are closed here, or they would stay on.
+  if (state.part != kGvDemoNone) closeEndedWindows(demo.parts[state.part], b, services);
   SGvDemoPart& part = demo.parts[next];
   if (hasMusic(part) && state.music != kGvDemoNone) services.stopMusic(state.music);
   if (hasScene(part.numbers) && state.scene != kGvDemoNone) leaveScenes(demo, state, services);
@@ -92,6 +97,15 @@ void updateExtras(SGvDemoPart& part, std::int32_t b, IGvDemoPlayServices& servic
   }
 }
 
+// True when the entry was on and its window is over at `b`: it is marked off for good.
+template <typename Entry>
+bool endWindow(Entry& entry, std::int32_t b) {
+  if (!entry.active || b < entry.time + entry.length) return false;
+  entry.active = false;
+  entry.done = true;
+  return true;
+}
+
 // Camera shaders and faders share one rule: an entry is switched on once, when its window
 // opens; one newly switched on in the same step is switched off for good; at the window's end
 // it goes off for good.
@@ -110,10 +124,8 @@ void updateWindows(std::vector<Entry>& entries, std::int32_t b, On switchOn, Off
       switchOn(entry);
       entry.active = true;
       newlyOn = &entry;
-    } else if (b >= entry.time + entry.length && entry.active) {
+    } else if (endWindow(entry, b)) {
       switchOff(entry);
-      entry.active = false;
-      entry.done = true;
       newlyOn = nullptr;
     }
   }
@@ -138,6 +150,13 @@ void updateFaders(SGvDemoPart& part, std::int32_t b, IGvDemoPlayServices& servic
           services.fadeIn(f.fadeLength, f.color);
       },
       [&](const SGvDemoFader&) { services.stopFade(); }, faderUsable);
+}
+
+void closeEndedWindows(SGvDemoPart& part, std::int32_t b, IGvDemoPlayServices& services) {
+  for (SGvDemoShader& shader : part.shaders)
+    if (endWindow(shader, b)) services.hideCameraEffect(shader.cameraEffect);
+  for (SGvDemoFader& fader : part.faders)
+    if (endWindow(fader, b)) services.stopFade();
 }
 
 }  // namespace

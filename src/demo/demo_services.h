@@ -91,6 +91,11 @@ class IGvDemoPlayServices : public IGvDemoServices {
   virtual bool deviceRunning() = 0;
   // True once Escape has been pressed; it stays true.
   virtual bool escapePressed() = 0;
+  // While a demo is captured the engine's own timer, which faders and engine animators read,
+  // shows the capture clock: `holdClock` stops it at `timeMs` after the capture's start, and
+  // `releaseClock` lets it run on from there.
+  virtual void holdClock(std::int32_t timeMs) = 0;
+  virtual void releaseClock() = 0;
   // Renders and presents one frame.
   virtual void sync() = 0;
   virtual void setCameraRange(float nearPlane, float farPlane) = 0;

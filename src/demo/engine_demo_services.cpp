@@ -88,6 +88,22 @@ class EngineDemoServices final : public IGvDemoPlayServices {
   void sleep(std::int32_t milliseconds) override { gvSleep(milliseconds); }
   bool deviceRunning() override { return gvEngineReady() && gvEngine().device->run(); }
   bool escapePressed() override { return gvEventReceiver().record().keys[kEscapeEverPressed] != 0; }
+  void holdClock(std::int32_t timeMs) override {
+    if (!gvEngineReady()) return;
+    irr::ITimer* timer = gvEngine().device->getTimer();
+    if (!clockHeld_) {
+      // Held from where it stands, so that the engine timer never runs backwards.
+      clockOrigin_ = timer->getTime();
+      timer->stop();
+      clockHeld_ = true;
+    }
+    timer->setTime(clockOrigin_ + static_cast<irr::u32>(timeMs));
+  }
+  void releaseClock() override {
+    if (!clockHeld_) return;
+    clockHeld_ = false;
+    if (gvEngineReady()) gvEngine().device->getTimer()->start();
+  }
   void sync() override { gvSync(); }
   void setCameraRange(float nearPlane, float farPlane) override { gvSetCameraRange(nearPlane, farPlane); }
 
@@ -114,6 +130,9 @@ class EngineDemoServices final : public IGvDemoPlayServices {
 
   int screenShot(const std::string& path) override { return gvScreenShot(path.c_str()); }
 
+ private:
+  bool clockHeld_ = false;
+  irr::u32 clockOrigin_ = 0;
 };
 
 }  // namespace

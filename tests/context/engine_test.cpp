@@ -128,6 +128,48 @@ TEST_F(EngineTest, StartMakesTheShaderCacheFolder) {
   EXPECT_NE(gvManager()->getGPUProgrammingServices(), nullptr);
 }
 
+std::string logged;
+void keepLogLine(const char* text) { logged += text; }
+
+// Every texture load (materials, effects, lights, the loading screen) goes through the driver:
+// a picture that would make the engine's readers write past their buffers gives a 1x1 black
+// stand-in and a warning naming it; sound pictures load as they are, whatever their name.
+TEST_F(EngineTest, DamagedPicturesGiveAStandInTextureAndAWarning) {
+  ASSERT_EQ(gvEngineStart(headless()), 0);
+  gv::test::TempDir dir;
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  irr::video::IImage* good = driver->createImage(irr::video::ECF_A8R8G8B8, {4, 2});
+  good->fill(irr::video::SColor(255, 0, 255, 0));
+  ASSERT_TRUE(driver->writeImageToFile(good, dir.file("good.bmp").c_str()));
+  good->drop();
+  std::filesystem::copy_file(dir.file("good.bmp"), dir.file("good-named.png"));
+  const struct {
+    const char* name;
+    std::string content;  // empty: written above
+    irr::u32 width;
+  } cases[] = {
+      {"runs.tga", std::string("\0\0\x0a\0\0\0\0\0\0\0\0\0\x01\0\x01\0\x20\0", 18) + "\x7f" + std::string(512, 'x'), 1},
+      {"header.bmp", std::string("BM") + std::string(40, '\xff'), 1},
+      {"empty.png", "", 1},
+      {"good.bmp", "", 4},
+      {"good-named.png", "", 4},
+  };
+  gvLogSetLevel(GVLOG_WARN);
+  GvLogSink previous = gvLogSetSink(keepLogLine);
+  for (const auto& c : cases) {
+    if (!std::filesystem::exists(dir.file(c.name))) dir.write(c.name, c.content);
+    logged.clear();
+    // The loaders behind getTexture (the NULL driver's textures have no size to look at).
+    irr::video::IImage* image = driver->createImageFromFile(dir.file(c.name).c_str());
+    ASSERT_NE(image, nullptr) << c.name;
+    EXPECT_EQ(image->getDimension().Width, c.width) << c.name;
+    image->drop();
+    EXPECT_NE(driver->getTexture(dir.file(c.name).c_str()), nullptr) << c.name;
+    EXPECT_EQ(logged.find(dir.file(c.name) + ": ") != std::string::npos, c.width == 1) << c.name << ": " << logged;
+  }
+  gvLogSetSink(previous);
+}
+
 TEST_F(EngineTest, CameraRangeFallsBackWhenNearEqualsFar) {
   SGvSetupParams p = headless();
   p.cameraNear = 5;

@@ -118,6 +118,35 @@ TEST_F(DemoCaptureTest, AFrameThatCannotBeWrittenEndsTheCaptureAndKeepsTheFrames
   EXPECT_EQ(services.shots, std::vector<std::string>{dir.file("missing/demo_000000.bmp")});
 }
 
+// Faders and engine animators read the engine timer: each frame renders with it held at the
+// frame's capture time, and it runs again once the capture ends, however it ends.
+TEST_F(DemoCaptureTest, TheEngineTimerShowsTheCaptureClockWhileEachFrameRenders) {
+  struct Case {
+    const char* how;
+    int escapeAfter;
+    int failAt;
+    std::vector<std::int32_t> held;
+  };
+  const Case cases[] = {
+      {"end marker", -1, -1, {0, 40, 80}},
+      {"escape", 2, -1, {0, 40}},
+      {"failed write", -1, 1, {0, 40}},  // frame 1 renders, then cannot be written
+  };
+  for (const Case& c : cases) {
+    demo.parts = {part(0, 0), part(120)};
+    services = FakePlayServices();
+    services.now = 5000;  // the wall clock plays no part
+    services.advancePerSync = 777;
+    services.escapeAfterSyncs = c.escapeAfter;
+    sink = RecordingSink();
+    sink.failAt = c.failAt;
+    gvDemoCaptureLoop(demo, "x", 25, services, sink);
+    EXPECT_EQ(services.heldAtSync, c.held) << c.how;
+    EXPECT_EQ(services.heldClock, -1) << c.how;
+    EXPECT_EQ(services.releases, 1) << c.how;
+  }
+}
+
 TEST_F(DemoCaptureTest, TheLogNamesTheCaptureAndEveryFrame) {
   demo.parts = {part(0, 0), part(40)};
   gvLogSetLevel(GVLOG_INFO);

@@ -234,6 +234,35 @@ TEST_F(DemoPlayerTest, FadersStartInTheirWindowsAndStopAtTheirEnds) {
   for (const auto& [t, calls] : steps) EXPECT_EQ(stepAt(t), calls) << "at " << t;
 }
 
+// The step that moves on does not look at the old part's windows again: those that end by
+// then are closed as it leaves (else a shader or a black fade would stay for the rest of the
+// show); one that runs past the part's end is left as it is.
+TEST_F(DemoPlayerTest, WindowsEndingWhereTheNextPartStartsCloseAsThePartIsLeft) {
+  demo.parts = {part(0), part(1000, kGvDemoNone, kGvDemoNone, true), part(10000)};
+  SGvDemoShader tint, longer;
+  tint.cameraEffect = 4;
+  tint.length = 1000;
+  longer.cameraEffect = 6;
+  longer.time = 100;
+  longer.length = 5000;
+  SGvDemoFader black;
+  black.time = 500;
+  black.length = 500;
+  black.fadeLength = 500;
+  demo.parts[0].shaders = {tint, longer};
+  demo.parts[0].faders = {black};
+  const std::pair<std::int32_t, Calls> steps[] = {
+      {0, {"range 1 100", "shader on 4", "sync"}},
+      {100, {"shader on 6", "sync"}},
+      {500, {"fade out 500 0x000000", "sync"}},
+      {1000, {"shader off 4", "stop fade", "range 1 100", "sync"}},
+      {1100, {"sync"}},
+  };
+  for (const auto& [t, calls] : steps) EXPECT_EQ(stepAt(t), calls) << "at " << t;
+  EXPECT_TRUE(demo.parts[0].shaders[0].done && demo.parts[0].faders[0].done);
+  EXPECT_TRUE(demo.parts[0].shaders[1].active);
+}
+
 TEST_F(DemoPlayerTest, TheLoopEndsAtTheEndMarkerOnEscapeOrWhenTheWindowCloses) {
   demo.parts = {part(0, 0), part(100)};
   struct Case {

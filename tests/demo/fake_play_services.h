@@ -30,8 +30,14 @@ class FakePlayServices : public IGvDemoPlayServices {
   void sleep(std::int32_t milliseconds) override { record("sleep", milliseconds); }
   bool deviceRunning() override { return running && (stopAfterSyncs < 0 || syncs < stopAfterSyncs); }
   bool escapePressed() override { return escapeAfterSyncs >= 0 && syncs >= escapeAfterSyncs; }
+  void holdClock(std::int32_t timeMs) override { heldClock = timeMs; }
+  void releaseClock() override {
+    heldClock = -1;
+    ++releases;
+  }
   void sync() override {
     ++syncs;
+    heldAtSync.push_back(heldClock);
     now += advancePerSync;
     calls.push_back("sync");
   }
@@ -81,6 +87,9 @@ class FakePlayServices : public IGvDemoPlayServices {
   int escapeAfterSyncs = -1;  // Escape is pressed after this many frames
   std::vector<std::string> calls;
   std::vector<std::string> shots;
+  std::int32_t heldClock = -1;        // where the engine timer is held; -1 running
+  std::vector<std::int32_t> heldAtSync;  // the held timer at each frame
+  int releases = 0;
 
  private:
   void record(const char* what, std::int32_t a) { calls.push_back(std::string(what) + " " + std::to_string(a)); }

@@ -95,6 +95,42 @@ TEST_F(EngineFilesTest, ArchiveFileMountedWhileTheEngineRuns) {
   EXPECT_EQ(readText("shaders/light.fx"), "fx");
 }
 
+// A loader that moves into a folder of the package and names its files from there (a demo's
+// part scene, the effects beside it) finds them, and their absolute names open them again.
+TEST_F(EngineFilesTest, NamesRelativeToAFolderInsideTheArchiveAreFound) {
+  std::vector<std::uint8_t> zip = gv::test::makeZip(entries);
+  ASSERT_EQ(gv::mountArchiveMemory(zip.data(), zip.size()), 0);
+  irr::io::IFileSystem* fs = startEngine();
+  ASSERT_TRUE(fs);
+  const struct {
+    const char* folder;
+    const char* name;
+    const char* inArchive;  // empty: not in the archive
+  } cases[] = {
+      {"Scenes/City", "City.GSCN", "Scenes/City/City.GSCN"},
+      {"./scenes", "city/city.gscn", "scenes/city/city.gscn"},
+      {"Scenes/City", "../../shaders/light.fx", "shaders/light.fx"},
+      {"shaders", "gavo.demo.ini", "gavo.demo.ini"},  // found as named before the folder
+      {"Scenes", "City.GSCN", ""},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(gv::setDirectory(c.folder)) << c.folder;
+    const bool found = *c.inArchive != '\0';
+    EXPECT_EQ(gv::fileExists(c.name), found) << c.folder << " " << c.name;
+    const std::string absolute = gv::absolutePath(c.name);
+    if (found) {
+      EXPECT_EQ(absolute, c.inArchive) << c.folder << " " << c.name;
+      EXPECT_EQ(gv::engineAbsolutePath(*fs, c.name), c.inArchive) << c.folder << " " << c.name;
+    } else {
+      EXPECT_EQ(absolute.front(), '/') << c.folder << " " << c.name;
+    }
+  }
+  ASSERT_TRUE(gv::setDirectory(""));
+  // Files on disk keep their absolute names.
+  const std::string onDisk = dir.write("here.txt", "x");
+  EXPECT_EQ(gv::absolutePath(onDisk), onDisk);
+}
+
 TEST_F(EngineFilesTest, FailedMountsSayWhyAndKeepTheMode) {
   std::string notZip = dir.write("broken.dat", "this is no archive");
   ASSERT_TRUE(startEngine());

@@ -86,6 +86,7 @@ class PackageTest : public testing::Test {
     // The engine executable with its data beside it.
     engine = dir.write("engine/gavo", "\x7f" "ELF engine bytes");
     dir.write("engine/shaders/light.hlsl", "float4 light;");
+    dir.write("engine/shaders/common.hlsli", "float4 shared;");  // included by the programs
     dir.write("engine/shadersHV/include/hv.h", "#define HV 1");
     dir.write("engine/shadersCache/a.pso", std::string("\0\1\2\3", 4));
     dir.write("engine/textures/noise.PNG", std::string(1000, '\x55'));
@@ -110,6 +111,7 @@ class PackageTest : public testing::Test {
   }
 
   const Entries engineEntries = {{"shaders/light.hlsl", "float4 light;"},
+                                 {"shaders/common.hlsli", "float4 shared;"},
                                  {"shadersHV/include/hv.h", "#define HV 1"},
                                  {"shadersCache/a.pso", std::string("\0\1\2\3", 4)},
                                  {"textures/noise.PNG", std::string(1000, '\x55')}};

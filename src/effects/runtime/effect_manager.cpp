@@ -6,6 +6,7 @@
 #include "core/log.h"
 #include "effects/defs/collada_effect_loader.h"
 #include "effects/defs/gavo_effect_loader.h"
+#include "resources/files/files.h"
 
 namespace gv {
 namespace {
@@ -58,7 +59,7 @@ const stringc& CGvEffectManager::absolutePath(const char* path) {
     request.insert(0, std::string(parts_.FileSystem->getWorkingDirectory().c_str()) + '\n');
   auto known = absolutePaths_.find(request);
   if (known != absolutePaths_.end()) return known->second;
-  return absolutePaths_.emplace(request, parts_.FileSystem->getAbsolutePath(path).c_str()).first->second;
+  return absolutePaths_.emplace(request, engineAbsolutePath(*parts_.FileSystem, path).c_str()).first->second;
 }
 
 IGvEffectDef* CGvEffectManager::getEffectDef(const char* path, const CGvMacro* macros) {

@@ -19,6 +19,9 @@ std::string absolutePath(const std::string& path);
 namespace gv::engine_files {
 
 FileSystemHooks hooksFor(irr::io::IFileSystem* fileSystem);
+// The name a mounted archive holds `path` under (relative names also under the current
+// folder); empty when no archive holds it.
+std::string archiveName(irr::io::IFileSystem& fileSystem, const std::string& path);
 
 }  // namespace gv::engine_files
 

@@ -52,10 +52,31 @@ std::string text(const irr::io::path& path) { return path.c_str(); }
 
 }  // namespace
 
+// An archive finds its files by their full names inside it, whatever the current folder: a
+// relative name is looked up as it is, then under the current folder (which, with an archive
+// mounted, is a folder inside the archive). Empty when no archive holds it.
+std::string archiveName(irr::io::IFileSystem& fs, const std::string& path) {
+  if (!isArchiveMounted() || path.empty() || path.front() == '/') return "";
+  auto inAnArchive = [&fs](const std::string& name) {
+    for (irr::u32 i = 0; i < fs.getFileArchiveCount(); ++i)
+      if (fs.getFileArchive(i)->getFileList()->findFile(name.c_str()) != -1) return true;
+    return false;
+  };
+  if (inAnArchive(path)) return path;
+  irr::io::path joined = fs.getWorkingDirectory() + path.c_str();
+  std::string name = text(fs.flattenFilename(joined, ""));  // "./a/../b" gives "b/"
+  if (!name.empty() && name.back() == '/') name.pop_back();
+  return inAnArchive(name) ? name : "";
+}
+
 FileSystemHooks hooksFor(irr::io::IFileSystem* fs) {
   FileSystemHooks hooks;
   hooks.open.open = [fs](const std::string& path, const char*) -> FileStreamPtr {
     irr::io::IReadFile* file = fs->createAndOpenFile(path.c_str());
+    if (!file) {
+      const std::string inArchive = archiveName(*fs, path);
+      if (!inArchive.empty() && inArchive != path) file = fs->createAndOpenFile(inArchive.c_str());
+    }
     if (!file) return nullptr;
     return std::make_unique<EngineStream>(file);
   };
@@ -66,8 +87,20 @@ FileSystemHooks hooksFor(irr::io::IFileSystem* fs) {
   hooks.path.fileName = [fs](const std::string& path, bool keepExtension) {
     return text(fs->getFileBasename(path.c_str(), keepExtension));
   };
-  hooks.path.absolutePath = [fs](const std::string& path) { return text(fs->getAbsolutePath(path.c_str())); };
+  hooks.path.absolutePath = [fs](const std::string& path) { return engineAbsolutePath(*fs, path); };
   return hooks;
 }
 
 }  // namespace gv::engine_files
+
+namespace gv {
+
+std::string engineAbsolutePath(irr::io::IFileSystem& fileSystem, const std::string& path) {
+  std::string absolute = fileSystem.getAbsolutePath(path.c_str()).c_str();
+  // Opened again by the absolute name, an archive's file would not be found.
+  if (fileSystem.existFile(absolute.c_str())) return absolute;
+  const std::string inArchive = engine_files::archiveName(fileSystem, path);
+  return inArchive.empty() ? absolute : inArchive;
+}
+
+}  // namespace gv

@@ -65,6 +65,9 @@ std::string getDirectory();
 std::string directoryPart(const std::string& path);
 std::string fileName(const std::string& path, bool keepExtension);
 std::string absolutePath(const std::string& path);
+// The engine file system's absolute name for `path`; a file inside a mounted archive, which
+// has no place on disk, keeps the name the archive knows it by.
+std::string engineAbsolutePath(irr::io::IFileSystem& fileSystem, const std::string& path);
 
 // Back ends. useEngineFiles keeps the pointer without taking a reference: call
 // releaseEngineFiles before the engine's file system goes away.

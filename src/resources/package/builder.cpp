@@ -25,7 +25,7 @@ using package::ArchiveWriter;
 using Patterns = std::initializer_list<const char*>;
 
 const Patterns kImages = {"*.jpg", "*.png", "*.jpeg", "*.bmp", "*.tga", "*.gif", "*.raw", "*.dds", "*.hdr"};
-const Patterns kShaderSources = {"*.hlsl", "*.vsh", "*.psh", "*.fx", "*.dae", "*.xml", "*.h"};
+const Patterns kShaderSources = {"*.hlsl", "*.hlsli", "*.vsh", "*.psh", "*.fx", "*.dae", "*.xml", "*.h"};
 const Patterns kSceneData = {"*.x", "*.gmorph", "*.gmdd", "*.gpnts", "*.lws.ini.bin", "*.gavo", "*.gscn"};
 const Patterns kMusic = {"*.mp3", "*.mpg", "*.mpeg"};
 const Patterns kCompiledShaders = {"*.vso", "*.pso", "*.vso.inf", "*.pso.inf"};
@@ -133,7 +133,8 @@ class PackageBuilder {
   // The engine's own data beside the executable: shader sources and textures, and for a
   // played package the compiled shaders too.
   bool addEngineData(bool compiledShaders) {
-    if (compiledShaders && !addGroup(engineDirectory_, config::kShaderCacheDirectory, kCompiledShaders)) return false;
+    const fs::path cacheBase = target_.compiledShadersBase.empty() ? engineDirectory_ : fs::path(target_.compiledShadersBase);
+    if (compiledShaders && !addGroup(cacheBase, config::kShaderCacheDirectory, kCompiledShaders)) return false;
     for (const char* directory : config::kDataDirectories) {
       bool textures = std::strcmp(directory, config::kTextureDirectory) == 0;
       if (!addGroup(engineDirectory_, directory, textures ? kImages : kShaderSources)) return false;
