@@ -2,8 +2,10 @@
 //   xvfb-run -a -s "-screen 0 1280x800x24" bin/lpp_bench
 // BM_LightPass/N: the light pass with N unshadowed point lights, each of whose volumes covers
 //   about a tenth of the screen, over a floor that fills it. "us_per_light" shows how the cost
-//   grows; "vs_tenth_screen" is the pass over N full-screen draws of the same program clipped
-//   squeezed to a tenth of the screen, measured in the same run (goal: at most 1).
+//   grows; "vs_tenth_screen" is the pass over N full-screen draws of the same program squeezed
+//   to a tenth of the screen, measured in the same run (goal: at most 1). Those draws light
+//   every pixel they cover, and draw i covers the tenth i mod 10 of the screen, as the lights
+//   spread over it (draws piled on one tenth would find its pixels in the cache).
 // BM_ShadowMap: a shadowed spot light's shadow-map pass over 100 cubes; "vs_depth_only" is its
 //   time over drawing the same cubes straight into the map with the shadow-depth program alone
 //   (goal: at most 1.2).
@@ -28,9 +30,12 @@
 namespace {
 
 constexpr float kCameraHeight = 40;
-// The sphere of 11 x 1.15 seen from 39 units through the 72 degree lens: about a tenth of the
-// screen (a disc of some 170 pixels radius).
-constexpr float kLightRadius = 11;
+// The volume drawn for a reach of 11.8 seen from 39 units through the 72 degree lens covers a
+// tenth of the screen on average (1.00 tenth over the 64 lights, 1.02 over the first 16, 1.12 for
+// the first one alone).
+constexpr float kLightRadius = 11.8f;
+// The full-screen draws' light reaches every pixel of their tenth.
+constexpr float kBaselineReach = 100;
 
 gv::CGvRendererCtxAdv* context() { return dynamic_cast<gv::CGvRendererCtxAdv*>(gvEngine().rendererCtx); }
 
@@ -113,15 +118,18 @@ void BM_LightPass(benchmark::State& state) {
   };
   // The same program over a tenth of the screen, once per light.
   gv::IGvEffect* effect = ctx->getLightBuffer().effect(8);
-  irr::core::matrix4 tenth;  // the screen quad squeezed to a tenth of the screen's height
-  tenth.setScale(irr::core::vector3df(1, 0.1f, 1));
   irr::core::vector3df position(0, 0, 20);
   effect->setFloatsByName("LightPosition", &position.X, 3);
-  effect->setFloatByName("InvLightRadiusSqr", 1.f / (kLightRadius * kLightRadius));
+  effect->setFloatByName("InvLightRadiusSqr", 1.f / (kBaselineReach * kBaselineReach));
   auto tenths = [&] {
     driver->setRenderTarget(target, true, false, irr::video::SColor(0));
-    effect->setMatrixByName("WorldViewProjection", tenth);
-    for (int i = 0; i < count; ++i) gvManager()->getRenderServices()->drawQuad(effect, 0, 0, nullptr);
+    for (int i = 0; i < count; ++i) {
+      irr::core::matrix4 strip;  // the screen quad squeezed to the tenth i mod 10 of the screen's height
+      strip.setScale(irr::core::vector3df(1, 0.1f, 1));
+      strip[13] = -0.9f + 0.2f * static_cast<float>(i % 10);
+      effect->setMatrixByName("WorldViewProjection", strip);
+      gvManager()->getRenderServices()->drawQuad(effect, 0, 0, nullptr);
+    }
     gv::engine::finishGl();
   };
   lightPass();

@@ -21,6 +21,11 @@ namespace {
 // never cut into the lit region.
 constexpr f32 kVolumeMargin = 1.15f;
 constexpr f32 kConeWidening = 1.1f;
+// A point light seen whole is drawn as a flat polygon around its reach: fewer and larger
+// triangles than a sphere mesh, and no margin beyond the reach beside this one for rounding.
+constexpr u32 kDiscSides = 8;
+constexpr f32 kReachMargin = 1.01f;
+constexpr f32 kNearMargin = 1.01f;
 constexpr f32 kLargestConeDegrees = 89.f;
 constexpr f32 kSmallestRadius = 1e-3f;
 constexpr f32 kShadowEpsilonScale = 0.00001f;
@@ -65,6 +70,13 @@ matrix4 sphereWorld(const vector3df& centre, f32 radius) {
   world.setScale(vector3df(radius));
   world.setTranslation(centre);
   return world;
+}
+
+// Corner k of the unit disc: a regular polygon whose sides touch the unit circle.
+vector3df discCorner(u32 k) {
+  const f32 angle = 2.f * irr::core::PI * static_cast<f32>(k) / kDiscSides;
+  const f32 reach = 1.f / std::cos(irr::core::PI / kDiscSides);
+  return vector3df(std::cos(angle) * reach, std::sin(angle) * reach, 0);
 }
 
 void setEffect(IGvEffect*& slot, IGvEffect* effect) {
@@ -116,6 +128,36 @@ s32 gvVolumetricSpotVariant(bool shadowMap, bool projectionImage, s32 quality) {
   const s32 q = std::clamp(quality - 1, 0, 3);
   const s32 k = shadowMap && projectionImage ? 2 : shadowMap ? 1 : 0;
   return 3 * q + k;
+}
+
+bool gvPointLightDisc(const vector3df& eye, const vector3df& centre, f32 reach, const matrix4& view, f32 near,
+                      matrix4& world) {
+  vector3df axis = centre - eye;
+  const f32 distance = axis.getLength();
+  if (!(distance > reach)) return false;
+  axis /= distance;
+  // The disc lies where the sphere is nearest to the eye, across the cone of rays that touch
+  // the sphere (the sine of its half angle is reach / distance).
+  const f32 front = distance - reach;
+  const f32 radius = front * reach / std::sqrt(distance * distance - reach * reach);
+  const vector3df helper = std::abs(axis.Y) < 0.9f ? vector3df(0, 1, 0) : vector3df(1, 0, 0);
+  const vector3df side = helper.crossProduct(axis).normalize() * radius;
+  const vector3df up = axis.crossProduct(side);
+  const vector3df middle = eye + axis * front;
+  world.makeIdentity();
+  const vector3df rows[4] = {side, up, axis, middle};
+  for (u32 row = 0; row < 4; ++row) {
+    world[row * 4] = rows[row].X;
+    world[row * 4 + 1] = rows[row].Y;
+    world[row * 4 + 2] = rows[row].Z;
+  }
+  const matrix4 worldView = view * world;
+  for (u32 k = 0; k < kDiscSides; ++k) {
+    vector3df corner = discCorner(k);
+    worldView.transformVect(corner);
+    if (corner.Z < near * kNearMargin) return false;
+  }
+  return true;
 }
 
 SLight gvWorldLight(ILightSceneNode* node) {
@@ -185,6 +227,20 @@ bool CGvLightVolumes::create(irr::scene::ISceneManager* scene, const char*& fail
     failed = "LightConeMesh";
     return false;
   }
+  if (disc_.getVertexCount() == 0) {
+    for (u32 k = 0; k < kDiscSides; ++k) {
+      irr::video::S3DVertex vertex;
+      vertex.Pos = discCorner(k);
+      vertex.Normal.set(0, 0, -1);
+      disc_.Vertices.push_back(vertex);
+    }
+    for (irr::u16 k = 1; k + 1u < kDiscSides; ++k) {
+      disc_.Indices.push_back(0);
+      disc_.Indices.push_back(k);
+      disc_.Indices.push_back(static_cast<irr::u16>(k + 1));
+    }
+    disc_.recalculateBoundingBox();
+  }
   return true;
 }
 
@@ -197,7 +253,8 @@ void CGvLightVolumes::draw(irr::video::IVideoDriver* driver, IGvEffect* effect, 
   if (!effect->copyPassMaterial(0, 0, material, true, &layers)) return;
   material.ZBuffer = depth;
   material.ZWriteEnable = false;
-  material.BackfaceCulling = !cullFront;
+  // The disc is drawn from whichever side it turns to the camera.
+  material.BackfaceCulling = !cullFront && shape != EShape::Disc;
   material.FrontfaceCulling = cullFront;
   material.Lighting = false;
   // The driver turns blending off for a material without a blend operation whenever it resets
@@ -213,9 +270,13 @@ void CGvLightVolumes::draw(irr::video::IVideoDriver* driver, IGvEffect* effect, 
   } else {
     driver->setMaterial(material);
     driver->setTransform(irr::video::ETS_WORLD, world);
-    driver->drawMeshBuffer((shape == EShape::Sphere ? sphere_ : cone_)->getMeshBuffer(0));
+    driver->drawMeshBuffer(meshBuffer(shape));
   }
   gvUnregisterMaterialExtension(&header);
+}
+
+const irr::scene::IMeshBuffer* CGvLightVolumes::meshBuffer(EShape shape) const {
+  return shape == EShape::Disc ? &disc_ : (shape == EShape::Sphere ? sphere_ : cone_)->getMeshBuffer(0);
 }
 
 void CGvLightVolumes::drawWireframe(irr::video::IVideoDriver* driver, EShape shape, const matrix4& world) {
@@ -223,9 +284,10 @@ void CGvLightVolumes::drawWireframe(irr::video::IVideoDriver* driver, EShape sha
   irr::video::SMaterial material;
   material.Wireframe = true;
   material.Lighting = false;
+  material.BackfaceCulling = shape != EShape::Disc;
   driver->setMaterial(material);
   driver->setTransform(irr::video::ETS_WORLD, world);
-  driver->drawMeshBuffer((shape == EShape::Sphere ? sphere_ : cone_)->getMeshBuffer(0));
+  driver->drawMeshBuffer(meshBuffer(shape));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -332,8 +394,11 @@ void CGvRenderLightBuffer::renderLight(ITexture* target, ILightSceneNode* node, 
       ++statistics_.Spot;
     } else {
       if (radius * kVolumeMargin < distance) {
-        shape = CGvLightVolumes::EShape::Sphere;
-        world = sphereWorld(light.Position, radius * kVolumeMargin);
+        shape = CGvLightVolumes::EShape::Disc;
+        if (!gvPointLightDisc(cameraPosition_, light.Position, radius * kReachMargin, view_, cameraNear_, world)) {
+          shape = CGvLightVolumes::EShape::Sphere;
+          world = sphereWorld(light.Position, radius * kVolumeMargin);
+        }
       }
       ++statistics_.Point;
     }

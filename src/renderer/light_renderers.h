@@ -44,6 +44,13 @@ struct SGvLightCamera {
   f32 Near = 0.01f;
   f32 Far = 5000.f;
 };
+// A point light's reach (a sphere) as the camera sees it: a disc facing the camera from the
+// plane that touches the sphere's nearest point, wide enough to cover the sphere's outline, as
+// a world matrix for the light volumes' unit disc. Everything inside the sphere lies behind the
+// disc along each view ray, so the disc may be depth tested. False when the camera is inside the
+// sphere or the disc would reach the near plane (view: the camera's view matrix).
+bool gvPointLightDisc(const irr::core::vector3df& eye, const irr::core::vector3df& centre, f32 reach,
+                      const irr::core::matrix4& view, f32 near, irr::core::matrix4& world);
 // Position and direction of a light node in world space, in its light record.
 irr::video::SLight gvWorldLight(irr::scene::ILightSceneNode* light);
 SGvLightCamera gvLightCamera(irr::scene::ILightSceneNode* light);
@@ -57,8 +64,9 @@ class CGvLightShadowMatrices final : public IGvShadowMatrixSource {
                          irr::core::matrix4& projection) const override;
 };
 
-// Draws effects over the screen, or over a light volume mesh: the unit sphere and the unit
-// cone opening along +Z from its apex.
+// Draws effects over the screen, or over a light volume mesh: the unit sphere, the unit cone
+// opening along +Z from its apex, and a flat disc (a regular polygon around the unit circle in
+// the XY plane) that a point light's reach is drawn with when the camera sees it whole.
 class CGvLightVolumes {
  public:
   CGvLightVolumes() = default;
@@ -66,9 +74,9 @@ class CGvLightVolumes {
   CGvLightVolumes(const CGvLightVolumes&) = delete;
   CGvLightVolumes& operator=(const CGvLightVolumes&) = delete;
 
-  // The two meshes; false names which failed in `failed` ("LightSphereMesh", "LightConeMesh").
+  // The meshes; false names which failed in `failed` ("LightSphereMesh", "LightConeMesh").
   bool create(irr::scene::ISceneManager* scene, const char*& failed);
-  enum class EShape { Screen, Sphere, Cone };
+  enum class EShape { Screen, Sphere, Cone, Disc };
   // Pass 0 of technique 0 over the shape with `world`; viewProjection: the camera's. The
   // effect's "WorldViewProjection" is set for the draw (identity for the screen).
   void draw(irr::video::IVideoDriver* driver, IGvEffect* effect, EShape shape, const irr::core::matrix4& world,
@@ -76,8 +84,11 @@ class CGvLightVolumes {
   void drawWireframe(irr::video::IVideoDriver* driver, EShape shape, const irr::core::matrix4& world);
 
  private:
+  const irr::scene::IMeshBuffer* meshBuffer(EShape shape) const;
+
   irr::scene::IMesh* sphere_ = nullptr;
   irr::scene::IMesh* cone_ = nullptr;
+  irr::scene::SMeshBuffer disc_;
   CGvScreenQuad quad_;
 };
 

@@ -194,4 +194,18 @@ TEST_F(SceneRender, TheShippedSceneRendersAndBadInputFailsWithTheLoadersMessage)
   }
 }
 
+// Every example scene renders through the light pre-pass without a warning or an error (a
+// missing engine shader or a refused target would say so and fall back to the simple renderer).
+TEST_F(SceneRender, TheExampleScenesRenderWithoutWarnings) {
+  for (const char* scene : {"first_light", "particles", "trails"}) {
+    const std::string picture = std::string("example_") + scene + ".png";
+    const gv::test::CommandResult result =
+        render(std::string(GAVO_SOURCE_DIR) + "/examples/scenes/" + scene + ".gscn", "-frame 20", picture);
+    EXPECT_EQ(result.status, 0) << scene << "\n" << result.output;
+    for (const char* level : {"WARN", "ERROR"})
+      EXPECT_EQ(result.output.find(level), std::string::npos) << scene << "\n" << result.output;
+    EXPECT_GT(look(picture).lit, 0) << scene;
+  }
+}
+
 }  // namespace

@@ -134,3 +134,57 @@ TEST_F(ShadowMapChoice, TheLightCameraLooksAlongTheLight) {
 }
 
 }  // namespace
+
+namespace {
+
+using irr::core::vector3df;
+
+// Every point of a point light's reach seen from the eye lies behind the disc drawn for it, on a
+// ray that passes through the disc's inner circle (which its polygon contains).
+void expectDiscCoversSphere(const vector3df& eye, const vector3df& target, const vector3df& centre, float reach) {
+  irr::core::matrix4 view, world, inverse;
+  view.buildCameraLookAtMatrixLH(eye, target, {0, 1, 0});
+  ASSERT_TRUE(gv::gvPointLightDisc(eye, centre, reach, view, 0.1f, world));
+  ASSERT_TRUE(world.getInverse(inverse));
+  vector3df from = eye;
+  inverse.transformVect(from);
+  for (int i = 0; i <= 24; ++i)
+    for (int j = 0; j < 48; ++j) {
+      const float theta = irr::core::PI * static_cast<float>(i) / 24, phi = irr::core::PI * static_cast<float>(j) / 24;
+      vector3df point = centre + vector3df(std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)) * reach;
+      inverse.transformVect(point);
+      // Where the ray from the eye to the point crosses the disc's plane (z = 0 in its frame).
+      const float s = from.Z / (from.Z - point.Z);
+      ASSERT_GT(s, 0.f);
+      EXPECT_LE(s, 1.f + 1e-4f) << "a point of the reach in front of the disc: " << i << ", " << j;
+      const vector3df crossing = from + (point - from) * s;
+      EXPECT_LE(crossing.X * crossing.X + crossing.Y * crossing.Y, 1.f + 1e-4f)
+          << "a point of the reach outside the disc: " << i << ", " << j;
+    }
+}
+
+TEST(PointLightDisc, CoversTheReachSeenFromTheEyeAndStaysBehindTheNearPlane) {
+  const struct {
+    vector3df Eye, Target, Centre;
+    float Reach;
+  } kCovered[] = {
+      {{0, 40, 0}, {0, 0, 0}, {0, 1, 0}, 11},          // straight below the camera
+      {{0, 40, 0}, {0, 0, 0}, {28, 1, -14}, 11},       // towards a corner of the screen
+      {{0, 0, 0}, {0, 0, 10}, {3, -2, 12}, 2},          // a small light ahead
+      {{5, 5, 5}, {-5, 5, 5}, {-30, 0, 20}, 9},         // seen at a slant
+      {{0, 10, 0}, {0, 0, 1}, {0, 0, 0}, 9.5f},         // nearly filling the view
+  };
+  for (const auto& c : kCovered) {
+    SCOPED_TRACE(testing::Message() << "light at " << c.Centre.X << ", " << c.Centre.Y << ", " << c.Centre.Z);
+    expectDiscCoversSphere(c.Eye, c.Target, c.Centre, c.Reach);
+  }
+
+  irr::core::matrix4 view, world;
+  view.buildCameraLookAtMatrixLH({0, 8, 0}, {0, 0, 0}, {0, 0, 1});
+  EXPECT_FALSE(gv::gvPointLightDisc({0, 8, 0}, {0, 2, 0}, 7, view, 0.1f, world)) << "the eye inside the reach";
+  EXPECT_FALSE(gv::gvPointLightDisc({0, 8, 0}, {6, 2, 0}, 5, view, 1.f, world))
+      << "off to the side and near: the disc's rim would cross the near plane";
+  EXPECT_TRUE(gv::gvPointLightDisc({0, 8, 0}, {6, 2, 0}, 5, view, 0.1f, world)) << "the same with a closer near plane";
+}
+
+}  // namespace

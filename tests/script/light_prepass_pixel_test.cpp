@@ -364,6 +364,71 @@ int nonFiniteHalves(const char* target) {
   return found;
 }
 
+float halfToFloat(irr::u16 half) {
+  const int exponent = (half >> 10) & 0x1F, mantissa = half & 0x3FF;
+  const float magnitude = exponent == 0 ? std::ldexp(static_cast<float>(mantissa), -24)
+                                        : std::ldexp(static_cast<float>(mantissa | 0x400), exponent - 25);
+  return half & 0x8000 ? -magnitude : magnitude;
+}
+
+// The four channels of every texel of a half-float target, row after row.
+std::vector<float> halfTexels(const char* target) {
+  irr::video::ITexture* texture = gvEngine().driver->findTexture(target);
+  gv::IGvVideoDriverExt* ext = gvManager()->getVideoDriverExt();
+  gv::SGvLockRecord record;
+  gv::SGvTextureLock* lock = texture ? ext->lockTexture2D(texture, gv::EGV_LOCK_READ_ONLY, 0, record) : nullptr;
+  std::vector<float> texels;
+  if (!lock) return texels;
+  for (irr::u32 y = 0; y < record.Height; ++y) {
+    const auto* row = reinterpret_cast<const irr::u16*>(static_cast<const char*>(record.Bits) + y * record.Pitch);
+    for (irr::u32 i = 0; i < record.Width * 4; ++i) texels.push_back(halfToFloat(row[i]));
+  }
+  ext->unlock(lock);
+  return texels;
+}
+
+// A point light seen whole is drawn over a shape of its own (a disc around its reach, or a sphere
+// when the disc would cross the near plane); the light buffer must come out as when the same
+// light covers the whole screen, which it does once the near plane reaches past the light.
+TEST_F(LightPrePassOnOpenGL, APointLightDrawnOverItsVolumeFillsTheLightBufferAsOverTheWholeScreen) {
+  const struct {
+    float Camera, X, Y, Z, Range;
+  } kCases[] = {
+      {20, 0, 3, 0, 10},   // under the camera
+      {20, 14, 2, 9, 8},   // partly off the screen
+      {20, 0, 7, 0, 8},    // large on the screen
+      {8, 6, 2, 0, 5},     // off to the side and close: the disc would cross the near plane
+  };
+  irr::scene::ICameraSceneNode* camera = gvEngine().camera;
+  const gv::CGvRenderLightBuffer::SStatistics& drawn = advancedContext().getLightBuffer().statistics();
+  ASSERT_EQ(run("gv.MakeLight(1)"), "");
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(testing::Message() << "light at " << c.X << ", " << c.Y << ", " << c.Z);
+    lookDownFrom(c.Camera);
+    std::ostringstream place;
+    place << "gv.SetPointLight(1, " << c.X << ", " << c.Y << ", " << c.Z << ") gv.SetLightRange(1, " << c.Range << ")";
+    ASSERT_EQ(run(place.str()), "");
+    camera->setNearValue(1);
+    ASSERT_EQ(run("gv.Sync()"), "");
+    ASSERT_EQ(drawn.FullScreen, 0u) << "drawn over the whole screen";
+    const std::vector<float> volume = halfTexels("LightRTT");
+    camera->setNearValue(c.Camera - 0.5f);  // the floor stays in view
+    ASSERT_EQ(run("gv.Sync()"), "");
+    ASSERT_EQ(drawn.FullScreen, 1u);
+    const std::vector<float> screen = halfTexels("LightRTT");
+    ASSERT_EQ(volume.size(), screen.size());
+    ASSERT_FALSE(volume.empty());
+    int lit = 0, differing = 0;
+    for (std::size_t i = 0; i < volume.size(); ++i) {
+      lit += i % 4 == 0 && volume[i] > 0.01f;
+      differing += std::abs(volume[i] - screen[i]) > 1e-3f + 1e-3f * std::abs(screen[i]);
+    }
+    EXPECT_GT(lit, 50) << "the light reaches the floor";
+    EXPECT_EQ(differing, 0);
+  }
+  camera->setNearValue(1);
+}
+
 // Lights the rules must draw without a NaN: a black light with a shaft, spot lights with zero
 // cones (shadowed, with a shaft, asking for a shadow-map size that is none of the four), a
 // light of zero range.
