@@ -1,10 +1,12 @@
 #include "entities/effects.h"
 
 #include "context/engine.h"
+#include "context/manager.h"
 #include "core/log.h"
 #include "effects/defs/pass_interpretation.h"
 #include "entities/images.h"
 #include "renderer/renderer.h"
+#include "renderer/texture_manager.h"
 #include "resources/files/files.h"
 
 #include <cstring>
@@ -293,13 +295,13 @@ void destroyEffectTable() {
 }
 
 irr::video::ITexture* loadEffectTexture(const char* path, s32 samplerType) {
-  const char* type = parameterTypeName(samplerType);
-  if (samplerType == EPT_SAMPLER1D || samplerType == EPT_SAMPLER2D) return gvEngine().driver->getTexture(path);
-  if (samplerType == EPT_SAMPLER3D || samplerType == EPT_SAMPLERCUBE)
-    gvLog(GVLOG_ERROR, "%s images ('%s') are not available in this build", type, path);
-  else
-    gvLog(GVLOG_ERROR, "a %s parameter cannot take the image '%s'", type, path);
-  return nullptr;
+  const bool sampler = samplerType == EPT_SAMPLER1D || samplerType == EPT_SAMPLER2D ||
+                       samplerType == EPT_SAMPLER3D || samplerType == EPT_SAMPLERCUBE;
+  if (!sampler) {
+    gvLog(GVLOG_ERROR, "a %s parameter cannot take the image '%s'", parameterTypeName(samplerType), path);
+    return nullptr;
+  }
+  return gvManager()->getTextureManager()->getTexture(path, samplerType);
 }
 
 }  // namespace gv

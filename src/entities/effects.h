@@ -102,8 +102,8 @@ int loadEffectFromRecord(const SGvEffectParameters& record, std::int32_t id);
 int createEffectTable();
 void destroyEffectTable();
 
-// The texture an effect parameter of the sampler type takes from an image file, or null. The
-// driver loads 1D and 2D images; volume and cube images need the texture manager.
+// The texture an effect parameter of the sampler type takes from an image file, or null: the
+// texture manager's flat, volume (slices or DDS) or cube (six face files) texture.
 irr::video::ITexture* loadEffectTexture(const char* path, s32 samplerType);
 
 }  // namespace gv

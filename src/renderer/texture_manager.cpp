@@ -10,6 +10,7 @@
 
 #include "core/config.h"
 #include "core/log.h"
+#include "effects/runtime/curl_noise.h"
 #include "engine/dds_volume.h"
 #include "engine/gl_textures.h"
 #include "renderer/render_services.h"
@@ -119,6 +120,24 @@ std::vector<f32> gvMeshVertexTexels(irr::scene::IMesh* mesh, u32 width, bool wit
     }
   }
   return texels;
+}
+
+bool gvCurlNoiseVolume(const SGvCurlNoiseField& field, engine::SGvVolumeImage& volume) {
+  const std::size_t cells = std::size_t(field.N) * field.N * field.N;
+  if (field.N < 2 || field.Cells.size() != cells * 3) return false;
+  volume.Width = volume.Height = volume.Depth = field.N;
+  volume.Format = irr::video::ECF_A8R8G8B8;
+  volume.Texels.resize(cells * 4);
+  for (std::size_t cell = 0; cell < cells; ++cell) {
+    const std::int8_t* curl = &field.Cells[cell * 3];
+    std::uint8_t* bgra = &volume.Texels[cell * 4];
+    // Biased by 128 so that a shader reads the curl as colour * 2 - 1.
+    bgra[0] = static_cast<std::uint8_t>(curl[2] + 128);
+    bgra[1] = static_cast<std::uint8_t>(curl[1] + 128);
+    bgra[2] = static_cast<std::uint8_t>(curl[0] + 128);
+    bgra[3] = 255;
+  }
+  return true;
 }
 
 CGvTextureManager::CGvTextureManager(irr::IrrlichtDevice* device, IGvVideoDriverExt* driverExt)
@@ -442,8 +461,15 @@ ITexture* CGvTextureManager::getRandVecTexture() {
 ITexture* CGvTextureManager::getCurlNoiseTexture() {
   if (ITexture* existing = own(kCurlNoise))
     if (gvTextureType(existing) == EGVTT_VOLUME) return existing;
-  gvLog(GVLOG_ERROR, "Failed to get Curl noise image: the curl-noise field is not available in this build");
-  return nullptr;
+  engine::SGvVolumeImage volume;
+  if (!gvCurlNoiseVolume(gvCurlNoise(), volume)) {
+    gvLog(GVLOG_ERROR, "Failed to get Curl noise image");
+    return nullptr;
+  }
+  if (!canMakeOwnTextures("getCurlNoiseTexture")) return nullptr;
+  ITexture* texture = keep(engine::CGvGLTexture::createVolume(kCurlNoise, volume));
+  if (!texture) gvLog(GVLOG_ERROR, "Failed to create Curl noise texture");
+  return texture;
 }
 
 ITexture* CGvTextureManager::findTexture(const char* name) {

@@ -3,7 +3,8 @@
 // targets: flat textures by name with or without mip maps, cube textures from six face files
 // (name00.ext to name05.ext) or empty, volume textures from DDS files or from images holding a
 // row of slices, single-channel float textures, shared scratch render targets by size and
-// format, the generated noise textures, and textures that carry a mesh's vertices.
+// format, the generated noise textures (with the particles' curl-noise field as a volume), and
+// textures that carry a mesh's vertices.
 //
 // Textures belong to the video driver (Irrlicht's) or to the manager (the engine's own cube,
 // volume and float textures); callers borrow them.
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "effects/runtime/texture_resolver.h"
+#include "engine/dds_volume.h"
 #include "engine/video_driver_ext.h"
 
 namespace gv {
@@ -63,6 +65,12 @@ bool gvVertexTextureLayout(u32 vertexCount, u32 width, bool withNormals, SGvVert
 // texels are zero.
 std::vector<f32> gvMeshVertexTexels(irr::scene::IMesh* mesh, u32 width, bool withNormals,
                                     const SGvVertexTextureLayout& layout);
+
+struct SGvCurlNoiseField;
+// The curl-noise field as a volume of edge N in A8R8G8B8: red, green and blue hold the curl's
+// x, y and z plus 128, alpha is 255. False for a field that was never loaded or built (the
+// single zero cell).
+bool gvCurlNoiseVolume(const SGvCurlNoiseField& field, engine::SGvVolumeImage& volume);
 
 class IGvRenderServices;
 

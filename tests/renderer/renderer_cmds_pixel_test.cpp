@@ -108,6 +108,12 @@ SGvCommandParameter text(const char* name, const char* value) {
   parameter.Text = value;
   return parameter;
 }
+SGvCommandParameter node(const char* name, irr::scene::ISceneNode* value) {
+  SGvCommandParameter parameter = integer(name, 0);
+  parameter.Kind = EGVCP_NODE;
+  parameter.Node = value;
+  return parameter;
+}
 SGvCommandParameter shader(IGvEffect* effect) {
   SGvCommandParameter parameter = integer("Shader", 0);
   parameter.Kind = EGVCP_EFFECT;
@@ -176,17 +182,28 @@ TEST(RendererCmdsPixels, RenderObjectsFollowsSelectionAndView) {
     smgr->getMeshManipulator()->setVertexColors(cube->getMesh(), SColor(255, 255, 255, 255));
     f.scene->getNodeExt(cube)->setSelectionMask(1u << i);
   }
+  // A spot light high above, looking straight down: its shadow camera sees the cubes side by
+  // side across the middle of the picture (world +X to the right).
+  irr::scene::ILightSceneNode* spot = smgr->addLightSceneNode(nullptr, {0, 20, 0});
+  spot->getLightData().Type = irr::video::ELT_SPOT;
+  spot->getLightData().OuterCone = 45.f;
+  spot->setRotation({90, 0, 0});
+  spot->updateAbsolutePosition();
   struct Case {
     const char* what;
     std::vector<SGvCommandParameter> parameters;
-    bool leftTop, rightTop, leftBottom;
+    bool leftTop, rightTop, leftBottom, sidesMiddle;
   } cases[] = {
-      {"everything", {}, true, true, false},
-      {"hide mask 1", {integer("HideSet", 1)}, false, true, false},
-      {"show mask 1", {integer("ShowSet", 1)}, true, false, false},
-      {"mirrored view", {integer("View", 1)}, false, false, true},
+      {"everything", {}, true, true, false, false},
+      {"hide mask 1", {integer("HideSet", 1)}, false, true, false, false},
+      {"show mask 1", {integer("ShowSet", 1)}, true, false, false, false},
+      {"mirrored view", {integer("View", 1)}, false, false, true, false},
+      {"the light's view", {integer("View", 2), node("ViewNode", spot)}, false, false, false, true},
+      {"a light view without a light", {integer("View", 2), node("ViewNode", smgr->getActiveCamera())}, true, true,
+       false, false},
   };
   const u32 left = kWidth / 2 - 9, right = kWidth / 2 + 9, top = kHeight / 2 - 7, bottom = kHeight / 2 + 7;
+  const u32 farLeft = kWidth / 2 - 18, farRight = kWidth / 2 + 18, middle = kHeight / 2;
   for (const Case& c : cases) {
     std::vector<SGvCommandParameter> parameters = c.parameters;
     parameters.push_back(integer("RenderList", 0));
@@ -200,6 +217,9 @@ TEST(RendererCmdsPixels, RenderObjectsFollowsSelectionAndView) {
     EXPECT_EQ(shot->getPixel(left, top).getGreen() > 128, c.leftTop) << c.what;
     EXPECT_EQ(shot->getPixel(right, top).getGreen() > 128, c.rightTop) << c.what;
     EXPECT_EQ(shot->getPixel(left, bottom).getGreen() > 128, c.leftBottom) << c.what;
+    EXPECT_EQ(shot->getPixel(farLeft, middle).getGreen() > 128, c.sidesMiddle) << c.what;
+    EXPECT_EQ(shot->getPixel(farRight, middle).getGreen() > 128, c.sidesMiddle) << c.what;
+    if (c.sidesMiddle) f.driver->writeImageToFile(shot, picture("command_renderer_light_view.png").c_str());
     shot->drop();
     renderer->drop();
   }

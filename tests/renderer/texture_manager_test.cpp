@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "effects/runtime/curl_noise.h"
 #include "engine/gl_textures.h"
 #include "support/gl_frame.h"
 #include "support/temp_dir.h"
@@ -307,6 +308,56 @@ TEST_F(TextureManagerTest, GeneratedNoiseIsMadeOnceAndFoundByName) {
   EXPECT_EQ(textures->findTexture("CurlNoise3D"), nullptr);
   EXPECT_TRUE(logged("Failed to get Curl noise image"));
   EXPECT_EQ(textures->findTexture("NoSuchTexture"), nullptr);
+}
+
+// The field's signed bytes become biased colour channels: x red, y green, z blue, cells x
+// fastest, then y, then z, as the field keeps them.
+TEST(CurlNoiseVolume, CellsBecomeBiasedColoursInFieldOrder) {
+  SGvCurlNoiseField field;
+  field.N = 2;
+  field.Cells.assign(2 * 2 * 2 * 3, 0);
+  struct Case {
+    irr::u32 x, y, z;
+    std::int8_t curl[3];
+    std::uint8_t red, green, blue;
+  } cases[] = {{0, 0, 0, {-128, 0, 127}, 0, 128, 255},
+               {1, 0, 0, {1, -1, 64}, 129, 127, 192},
+               {0, 1, 1, {-64, 100, -100}, 64, 228, 28},
+               {1, 1, 1, {0, 0, 0}, 128, 128, 128}};
+  for (const Case& c : cases)
+    std::memcpy(&field.Cells[((c.z * 2 + c.y) * 2 + c.x) * 3], c.curl, 3);
+  engine::SGvVolumeImage volume;
+  ASSERT_TRUE(gvCurlNoiseVolume(field, volume));
+  EXPECT_EQ(volume.Width, 2u);
+  EXPECT_EQ(volume.Height, 2u);
+  EXPECT_EQ(volume.Depth, 2u);
+  ASSERT_EQ(volume.Format, irr::video::ECF_A8R8G8B8);
+  ASSERT_EQ(volume.Texels.size(), 2u * 2 * 2 * 4);
+  for (const Case& c : cases) {
+    SColor texel;
+    std::memcpy(&texel.color, &volume.Texels[((c.z * 2 + c.y) * 2 + c.x) * 4], 4);
+    EXPECT_EQ(texel.getRed(), c.red) << c.x << c.y << c.z;
+    EXPECT_EQ(texel.getGreen(), c.green) << c.x << c.y << c.z;
+    EXPECT_EQ(texel.getBlue(), c.blue) << c.x << c.y << c.z;
+    EXPECT_EQ(texel.getAlpha(), 255u);
+  }
+
+  EXPECT_FALSE(gvCurlNoiseVolume(SGvCurlNoiseField{}, volume)) << "the single zero cell is no field yet";
+  field.Cells.pop_back();
+  EXPECT_FALSE(gvCurlNoiseVolume(field, volume)) << "cells short of N^3";
+}
+
+TEST_F(TextureManagerTest, TheCurlNoiseFieldIsAVolumeMadeOnce) {
+  gvSetCurlNoise(gvBuildCurlNoisePeriodic());
+  ITexture* curl = textures->findTexture("CurlNoise3D");
+  gvReleaseCurlNoise();
+  ASSERT_NE(curl, nullptr);
+  EXPECT_EQ(gvTextureType(curl), static_cast<irr::u32>(EGVTT_VOLUME));
+  EXPECT_EQ(curl->getSize(), (irr::core::dimension2d<irr::u32>(64, 64)));
+  EXPECT_EQ(engine::engineTexture(curl)->depth(), 64u);
+  EXPECT_EQ(textures->getCurlNoiseTexture(), curl) << "kept, even after the field is released";
+  EXPECT_EQ(textures->getTexture("CurlNoise3D", EPT_SAMPLER3D), curl) << "volume samplers find it by name too";
+  EXPECT_FALSE(logged("Failed to"));
 }
 
 TEST_F(TextureManagerTest, EffectsFindNamedAndCubeTexturesThroughTheManager) {

@@ -52,6 +52,37 @@ float4 ps_main(float2 texCoord : TEXCOORD0) : COLOR0 {
 }
 )";
 
+// Its left half shows the cube's -X face, its right half the volume's last slice.
+const char* const kCubeAndVolumeEffect = R"(/*
+[GAVO_BEGIN]
+//title Lookups
+// float4 Rectangle : 0, 0, 0, 0 : pixel
+// texture Sky : Color : cube clamp
+// texture Volume : Color : 3d clamp
+[GAVO_END]
+*/
+float4 Rectangle;
+samplerCUBE Sky;
+sampler3D Volume;
+
+struct VS_OUTPUT {
+  float4 Position : POSITION;
+  float2 TexCoord : TEXCOORD0;
+};
+
+VS_OUTPUT vs_main(float4 position : POSITION, float2 texCoord : TEXCOORD0) {
+  VS_OUTPUT output;
+  output.Position = position;
+  output.TexCoord = texCoord;
+  return output;
+}
+
+float4 ps_main(float2 texCoord : TEXCOORD0) : COLOR0 {
+  if (texCoord.x < 0.5) return texCUBE(Sky, float3(-1.0, 0.0, 0.0));
+  return tex3D(Volume, float3(0.5, 0.5, 0.875));
+}
+)";
+
 class ImageCommandsOnOpenGL : public gv::test::ScriptOnOpenGL {
  protected:
   void SetUp() override {
@@ -131,6 +162,35 @@ TEST_F(ImageCommandsOnOpenGL, EffectDrawsGetTheirRectangleColourAndImage) {
   EXPECT_EQ(brightness(shot->getPixel(44, 46)), 0u);
   EXPECT_EQ(brightness(shot->getPixel(30, 30)), 0u);
   shot->drop();
+}
+
+// Effect textures of cube and volume samplers load through the texture manager: six face
+// files by the name of one, a row of slices.
+TEST_F(ImageCommandsOnOpenGL, EffectTexturesMayBeCubesAndVolumes) {
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  for (irr::u32 face = 0; face < 6; ++face) {
+    irr::video::IImage* image = driver->createImage(irr::video::ECF_A8R8G8B8, {4, 4});
+    image->fill(face == 1 ? SColor(255, 255, 0, 255) : SColor(255, 40, 40, 40));
+    ASSERT_TRUE(driver->writeImageToFile(image, dir.file("sky0" + std::to_string(face) + ".png").c_str()));
+    image->drop();
+  }
+  irr::video::IImage* slices = driver->createImage(irr::video::ECF_R8G8B8, {16, 4});
+  for (irr::u32 x = 0; x < 16; ++x)
+    for (irr::u32 y = 0; y < 4; ++y) slices->setPixel(x, y, x / 4 == 3 ? SColor(255, 0, 255, 0) : SColor(255, 0, 0, 80));
+  ASSERT_TRUE(driver->writeImageToFile(slices, dir.file("slices.png").c_str()));
+  slices->drop();
+  dir.write("lookups.fx", kCubeAndVolumeEffect);
+  ASSERT_EQ(run("gv.LoadEffect('lookups.fx', 1) gv.SetEffectTexture(1, 'Sky', 'sky03.png')"
+                "gv.SetEffectTexture(1, 'Volume', 'slices.png') gv.BoxWithEffect(0, 0, 64, 64, 1)"),
+            "");
+  irr::video::IImage* shot = frame("effect_cube_and_volume.png");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->getPixel(16, 32), SColor(255, 255, 0, 255)) << "the -X face";
+  EXPECT_EQ(shot->getPixel(48, 32), SColor(255, 0, 255, 0)) << "the last slice";
+  shot->drop();
+  EXPECT_EQ(run("gv.SetEffectTexture(1, 'Volume', 'sky00.png')"),
+            "bad argument #3 to 'SetEffectTexture' (failed to load texture 'sky00.png' )")
+      << "a 4 x 4 picture is no row of slices";
 }
 
 TEST_F(ImageCommandsOnOpenGL, ARenderedImageCanBePasted) {
