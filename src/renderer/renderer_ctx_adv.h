@@ -18,6 +18,8 @@
 namespace gv {
 
 struct SGvRendererFileList;
+class CGvPostAntialias;
+class CGvPostSMAA;
 
 // The named values effects read through the context's semantic map.
 constexpr const char* kRendererSemantics[] = {"BloomThreshold",   "BloomIntensity",       "GlowSurfaceIntensity",
@@ -41,6 +43,7 @@ struct SGvRendererServices {
   class IGvRenderServices* Render = nullptr;
   class IGvSceneManager* Scene = nullptr;
   IGvVideoDriverExt* DriverExt = nullptr;
+  class IGvLastFrameInfo* LastFrame = nullptr;  // the renderer manager's record of the last frame
 };
 
 class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
@@ -76,6 +79,10 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   CGvRenderLightShadowMap& getShadowMapRenderer() { return *shadowMapRenderer_; }
   CGvRenderLightPass& getLightPass() { return *lightPass_; }
   CGvRenderLightVolumetric& getVolumetric() { return *volumetric_; }
+  // Anti-aliasing: both exist only when SMAA is enabled in the setup (SMAA itself may still be
+  // off when one of its parts is missing; temporal blending then works alone).
+  CGvPostSMAA* getSmaa() const { return smaa_.get(); }
+  CGvPostAntialias* getAntialias() const { return antialias_.get(); }
   const SGvRendererServices& getServices() const { return services_; }
 
  private:
@@ -83,6 +90,7 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   bool fail(const char* format, const char* file, bool alreadyLogged = false);
   stringc formatFailure(const char* format, const char* file) const;
   bool findTextures(const char* const* names, u32 count, std::vector<irr::video::ITexture*>& out) const;
+  bool initAntialias(const SGvRendererFileList& files);
 
   SGvRendererServices services_;
   SGvRendererCtxHeader header_;
@@ -91,6 +99,8 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   std::unique_ptr<CGvRenderLightShadowMap> shadowMapRenderer_;
   std::unique_ptr<CGvRenderLightPass> lightPass_;
   std::unique_ptr<CGvRenderLightVolumetric> volumetric_;
+  std::unique_ptr<CGvPostSMAA> smaa_;
+  std::unique_ptr<CGvPostAntialias> antialias_;
   std::vector<irr::video::ITexture*> glowTextures_;
   SGvRendererSettings settings_;
   SGvStreakSettings streak_;
