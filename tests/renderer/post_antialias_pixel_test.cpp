@@ -1,12 +1,14 @@
 // Temporal anti-aliasing on the OpenGL driver: the blend of current frame and history by
 // weight, a camera cut that takes the current frame alone, a slanted edge drawn with the
 // eight-sample jitter that gains intermediate values approaching its true coverage and then
-// settles, and a panning camera whose history follows it only when reprojected.
+// settles, a panning camera whose history follows it only when reprojected, and the same
+// on the screen through the light pre-pass renderer and the "Antialias" command.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
+#include "engine/presented_frame.h"
 #include "log_lines.h"
 #include "renderer/post_antialias.h"
 #include "renderer/renderer_ctx_adv.h"
@@ -359,6 +361,145 @@ TEST(PostAntialiasPixels, APanningCameraLeavesAGhostUnlessTheHistoryIsReprojecte
     }
     if (c.blending == 1) writePicture(f, shown, "temporal_aa_pan_plain.png");
     if (c.blending == 2 && !c.velocityLimitOn) writePicture(f, shown, "temporal_aa_pan_reprojected.png");
+  }
+}
+
+// A white square turned 20 degrees in front of the camera, on the screen through a renderer
+// of the advanced context with anti-aliasing: blending by an eighth, eight-sample jitter.
+struct ScreenFrames {
+  Fixture& f;
+  IGvRendererCtx* ctx = nullptr;
+
+  bool start(std::string& why) {
+    SGvRendererFileList files;
+    files.SmaaEnabled = true;
+    for (const char* name : kRendererFileNames) files.Files.push_back(shaderFile(name).c_str());
+    ctx = f.renderers->createRendererCtxAdv(files);
+    why = f.renderers->getLastFailure().c_str();
+    if (!ctx) return false;
+    SGvAntiAliasSettings& settings = static_cast<CGvRendererCtxAdv*>(ctx)->getAntiAliasSettings();
+    settings.Blending = 1;
+    settings.Jitter = 3;
+    irr::scene::ISceneManager* smgr = f.device->getSceneManager();
+    smgr->addCameraSceneNode(nullptr, {0, 0, -5}, {0, 0, 0});
+    irr::scene::IMesh* plane = smgr->getGeometryCreator()->createPlaneMesh({3, 3});
+    irr::scene::IMeshSceneNode* square = smgr->addMeshSceneNode(plane, nullptr, -1, {0, 0, 0}, {-90, 0, 20});
+    plane->drop();
+    square->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+    square->setMaterialFlag(irr::video::EMF_BACK_FACE_CULLING, false);
+    return true;
+  }
+  ~ScreenFrames() {
+    f.device->getSceneManager()->clear();
+    if (ctx) ctx->drop();
+  }
+  // Pixels of one frame: between background and square, and white (the square itself).
+  struct Counts {
+    int between = 0, white = 0;
+  };
+  // Frames through the renderer, counted; the last one written to `picture` when given.
+  std::vector<Counts> run(IGvRenderer* renderer, int count, const char* picture = nullptr) {
+    std::vector<Counts> frames;
+    for (int i = 0; i < count; ++i) {
+      f.driver->beginScene(true, true, SColor(255, 0, 0, 0));
+      EXPECT_TRUE(renderer->render(nullptr));
+      engine::PresentedFrame presented;
+      presented.keep(f.driver);
+      f.driver->endScene();
+      irr::video::IImage* shot = presented.createImage(f.driver);
+      presented.release();
+      f.renderers->getLastFrameInfo()->update();
+      if (!shot) return frames;
+      Counts counts;
+      for (irr::u32 y = 0; y < kSize; ++y)
+        for (irr::u32 x = 0; x < kSize; ++x) {
+          const f32 value = shot->getPixel(x, y).getRed() / 255.f;
+          counts.between += intermediate(value);
+          counts.white += value >= 0.97f;
+        }
+      if (picture && i == count - 1)
+        f.driver->writeImageToFile(shot, (std::string(GAVO_PICTURE_DIR) + "/" + picture).c_str());
+      shot->drop();
+      frames.push_back(counts);
+    }
+    return frames;
+  }
+};
+
+TEST(PostAntialiasPixels, TheLightPrePassBlendsJitteredFramesOnTheScreenAtEitherLocation) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  ScreenFrames screen{f};
+  ASSERT_TRUE(screen.start(whyNot)) << whyNot;
+  auto* ctx = static_cast<CGvRendererCtxAdv*>(screen.ctx);
+  ASSERT_NE(ctx->getAntialias(), nullptr) << "SMAA enabled: the anti-aliasing is there";
+  IGvRenderer* renderer = f.renderers->createRendererLpp(ctx, {"Lpp.hlsl", "Forward.hlsl"});
+  ASSERT_NE(renderer, nullptr);
+  struct Case {
+    irr::s32 location;
+    irr::s32 blending;
+    bool smooth;
+  } cases[] = {{1, 1, true}, {2, 1, true}, {1, 0, false}};
+  for (const Case& c : cases) {
+    ctx->getSettings().AaLocation = c.location;
+    ctx->getAntiAliasSettings().Blending = c.blending;
+    f.renderers->getLastFrameInfo()->setRestart();
+    const std::vector<ScreenFrames::Counts> frames =
+        screen.run(renderer, 12, c.location == 2 ? "temporal_aa_light_prepass.png" : nullptr);
+    ASSERT_EQ(frames.size(), 12u);
+    EXPECT_GT(frames[0].white, 600) << "location " << c.location << ": the square is there";
+    EXPECT_EQ(frames[0].between, 0) << "location " << c.location << ": the first frame is a cut";
+    if (c.smooth) {
+      EXPECT_GT(frames[11].between, 60) << "location " << c.location << ": the square's edges are smoothed";
+    } else {
+      EXPECT_EQ(frames[11].between, 0) << "no blending: every frame is its own raster";
+    }
+  }
+  renderer->drop();
+}
+
+TEST(PostAntialiasPixels, TheAntialiasCommandBlendsJitteredFramesOntoTheDisplay) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  ScreenFrames screen{f};
+  ASSERT_TRUE(screen.start(whyNot)) << whyNot;
+  f.renderers->setCmdsServices(f.ext.get(), f.scene.get(), f.services.get());
+  auto connect = [](const char* name, const char* texture) { return SGvCommandConnect{name, texture}; };
+  auto integer = [](const char* name, irr::s32 value) {
+    SGvCommandParameter parameter;
+    parameter.Name = name;
+    parameter.Integer = value;
+    return parameter;
+  };
+  struct Case {
+    const char* source;
+    bool smooth;
+    int errors;
+  } cases[] = {{"BackRTT[0-1]", true, 0}, {"BackRTT[0]", false, 12}};
+  for (const Case& c : cases) {
+    const std::vector<SGvRenderCommand> commands = {
+        {"clear", "Clear", {}, {connect("Color0", c.source)}, {integer("ClearTarget", 1), integer("ClearZBuffer", 1)}},
+        {"scene", "Render Objects", {}, {connect("Color0", c.source)}, {integer("RenderList", 1)}},
+        {"aa", "Antialias", {connect("Source", c.source), connect("Work", "BackRTT[2]"), connect("History", "BackRTT[3]")},
+         {connect("Color0", "Display")}, {}},
+    };
+    IGvRenderer* renderer = f.renderers->createRendererCmds(screen.ctx, {"Lpp.hlsl", "Forward.hlsl", commands});
+    ASSERT_NE(renderer, nullptr) << c.source;
+    test::LogLines log;
+    f.renderers->getLastFrameInfo()->setRestart();
+    const std::vector<ScreenFrames::Counts> frames = screen.run(renderer, 12, c.smooth ? "temporal_aa_command.png" : nullptr);
+    ASSERT_EQ(frames.size(), 12u);
+    EXPECT_GT(frames[11].white, 600) << c.source << ": the square is there";
+    EXPECT_EQ(frames[0].between, 0) << c.source;
+    if (c.smooth) {
+      EXPECT_GT(frames[11].between, 60) << c.source;
+    } else {
+      EXPECT_EQ(frames[11].between, 0) << c.source << ": the source shown as it is";
+    }
+    EXPECT_EQ(log.count("Use flipflop texture([]) as input when output is Display"), c.errors) << c.source;
+    renderer->drop();
   }
 }
 
