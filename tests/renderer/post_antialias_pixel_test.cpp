@@ -180,6 +180,40 @@ TEST(PostAntialiasPixels, AJitteredFrameMovesTheProjectionBySubPixelsAndRestores
   EXPECT_EQ(gvJitterFrameCounter(), counter);
 }
 
+TEST(PostAntialiasPixels, TheAdvancedContextHasItOnlyWithSmaaAndNamesAMissingBlendFile) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  struct Case {
+    bool smaa;
+    const char* blendFile;
+    bool built, antialias;
+  } cases[] = {
+      {false, "BlendAntialias.hlsl", true, false},
+      {true, "BlendAntialias.hlsl", true, true},
+      {false, "NoSuchBlend.hlsl", true, false},
+      {true, "NoSuchBlend.hlsl", false, false},
+  };
+  for (const Case& c : cases) {
+    SGvRendererFileList files;
+    files.SmaaEnabled = c.smaa;
+    for (const char* name : kRendererFileNames) files.Files.push_back(shaderFile(name).c_str());
+    files.Files[EGVRF_BLEND_ANTIALIAS] = shaderFile(c.blendFile).c_str();
+    test::LogLines log;
+    IGvRendererCtx* ctx = f.renderers->createRendererCtxAdv(files);
+    EXPECT_EQ(ctx != nullptr, c.built) << c.smaa << " " << c.blendFile;
+    if (ctx) {
+      EXPECT_EQ(static_cast<CGvRendererCtxAdv*>(ctx)->getAntialias() != nullptr, c.antialias) << c.smaa;
+      ctx->drop();
+    } else {
+      const std::string failure = f.renderers->getLastFailure().c_str();
+      EXPECT_NE(failure.find("CGvPostAntialias failed to load " + shaderFile(c.blendFile)), std::string::npos)
+          << failure;
+      EXPECT_EQ(log.count("CGvPostAntialias failed to load"), 1);
+    }
+  }
+}
+
 // The share of each pixel that lies below the edge, with the camera moved `cameraX` to the right.
 std::vector<f32> coverage(f32 cameraX) {
   std::vector<f32> values;
@@ -369,6 +403,7 @@ TEST(PostAntialiasPixels, APanningCameraLeavesAGhostUnlessTheHistoryIsReprojecte
 struct ScreenFrames {
   Fixture& f;
   IGvRendererCtx* ctx = nullptr;
+  irr::scene::ICameraSceneNode* camera = nullptr;
 
   bool start(std::string& why) {
     SGvRendererFileList files;
@@ -381,7 +416,7 @@ struct ScreenFrames {
     settings.Blending = 1;
     settings.Jitter = 3;
     irr::scene::ISceneManager* smgr = f.device->getSceneManager();
-    smgr->addCameraSceneNode(nullptr, {0, 0, -5}, {0, 0, 0});
+    camera = smgr->addCameraSceneNode(nullptr, {0, 0, -5}, {0, 0, 0});
     irr::scene::IMesh* plane = smgr->getGeometryCreator()->createPlaneMesh({3, 3});
     irr::scene::IMeshSceneNode* square = smgr->addMeshSceneNode(plane, nullptr, -1, {0, 0, 0}, {-90, 0, 20});
     plane->drop();
@@ -456,6 +491,17 @@ TEST(PostAntialiasPixels, TheLightPrePassBlendsJitteredFramesOnTheScreenAtEither
       EXPECT_EQ(frames[11].between, 0) << "no blending: every frame is its own raster";
     }
   }
+  // A camera that jumps cuts: that frame shows its own raster, and blending starts again.
+  ctx->getSettings().AaLocation = 1;
+  ctx->getAntiAliasSettings().Blending = 1;
+  ASSERT_GT(screen.run(renderer, 12).back().between, 60);
+  screen.camera->setPosition({0.3f, 0, -7});
+  screen.camera->setTarget({0.3f, 0, 0});
+  const std::vector<ScreenFrames::Counts> afterJump = screen.run(renderer, 12);
+  ASSERT_EQ(afterJump.size(), 12u);
+  EXPECT_GT(afterJump[0].white, 300);
+  EXPECT_EQ(afterJump[0].between, 0) << "the frame after the jump is not blended with the old view";
+  EXPECT_GT(afterJump[11].between, 40);
   renderer->drop();
 }
 
@@ -476,14 +522,16 @@ TEST(PostAntialiasPixels, TheAntialiasCommandBlendsJitteredFramesOntoTheDisplay)
   struct Case {
     const char* source;
     bool smooth;
-    int errors;
-  } cases[] = {{"BackRTT[0-1]", true, 0}, {"BackRTT[0]", false, 12}};
+    int errors;  // frames that say the source must be a ring
+    irr::s32 when;
+  } cases[] = {{"BackRTT[0-1]", true, 0, 0}, {"BackRTT[0]", false, 12, 0}, {"BackRTT[0-1]", false, 0, 2}};
+  static_cast<CGvRendererCtxAdv*>(screen.ctx)->getSettings().AaLocation = 1;
   for (const Case& c : cases) {
     const std::vector<SGvRenderCommand> commands = {
         {"clear", "Clear", {}, {connect("Color0", c.source)}, {integer("ClearTarget", 1), integer("ClearZBuffer", 1)}},
         {"scene", "Render Objects", {}, {connect("Color0", c.source)}, {integer("RenderList", 1)}},
         {"aa", "Antialias", {connect("Source", c.source), connect("Work", "BackRTT[2]"), connect("History", "BackRTT[3]")},
-         {connect("Color0", "Display")}, {}},
+         {connect("Color0", "Display")}, {integer("When", c.when)}},
     };
     IGvRenderer* renderer = f.renderers->createRendererCmds(screen.ctx, {"Lpp.hlsl", "Forward.hlsl", commands});
     ASSERT_NE(renderer, nullptr) << c.source;
