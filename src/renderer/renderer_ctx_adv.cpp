@@ -4,7 +4,6 @@
 
 #include "core/log.h"
 #include "renderer/post_antialias.h"
-#include "renderer/post_smaa.h"
 #include "renderer/renderer_manager.h"
 #include "resources/files/files.h"
 
@@ -103,6 +102,7 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   if (!volumetric_->init(services_.Effects, spot.c_str(), point.c_str()))
     return fail("CGvRenderLightVolumetric failed to load %s", (spot + " or " + point).c_str(), true);
   smaaEnabled_ = files.SmaaEnabled;
+  if (smaaEnabled_) initSmaa(files);
   if (!initAntialias(files)) return false;
 
   const std::string depthClear = gvRendererDataFile(files, EGVRF_DEPTH_CLEAR);
@@ -116,11 +116,14 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   return true;
 }
 
+void CGvRendererCtxAdv::initSmaa(const SGvRendererFileList& files) {
+  smaa_ = std::make_unique<CGvPostSMAA>(services_.Device->getVideoDriver(), services_.DriverExt, services_.Render);
+  if (!smaa_->init(services_.Effects, files)) smaa_.reset();
+}
+
 bool CGvRendererCtxAdv::initAntialias(const SGvRendererFileList& files) {
   if (!smaaEnabled_) return true;
-  smaa_ = std::make_unique<CGvPostSMAA>(services_.Device->getVideoDriver(), services_.DriverExt, services_.Render);
-  smaa_->init(services_.Effects, files);  // a missing part leaves SMAA off, and says which
-  antialias_ = std::make_unique<CGvPostAntialias>(services_, smaa_.get());
+  antialias_ = std::make_unique<CGvPostAntialias>(services_, getSmaa());
   const std::string blend = gvRendererDataFile(files, EGVRF_BLEND_ANTIALIAS);
   if (!antialias_->init(blend.c_str())) return fail("CGvPostAntialias failed to load %s", blend.c_str(), true);
   return true;

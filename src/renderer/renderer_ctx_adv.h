@@ -12,6 +12,7 @@
 #include "effects/binds/effect_bind.h"
 #include "effects/runtime/effect_manager.h"
 #include "renderer/light_renderers.h"
+#include "renderer/post_smaa.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_settings.h"
 
@@ -19,7 +20,6 @@ namespace gv {
 
 struct SGvRendererFileList;
 class CGvPostAntialias;
-class CGvPostSMAA;
 
 // The named values effects read through the context's semantic map.
 constexpr const char* kRendererSemantics[] = {"BloomThreshold",   "BloomIntensity",       "GlowSurfaceIntensity",
@@ -79,9 +79,10 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   CGvRenderLightShadowMap& getShadowMapRenderer() { return *shadowMapRenderer_; }
   CGvRenderLightPass& getLightPass() { return *lightPass_; }
   CGvRenderLightVolumetric& getVolumetric() { return *volumetric_; }
-  // Anti-aliasing: both exist only when SMAA is enabled in the setup (SMAA itself may still be
-  // off when one of its parts is missing; temporal blending then works alone).
+  // Morphological anti-aliasing: null unless enabled in the file list and fully loaded.
   CGvPostSMAA* getSmaa() const { return smaa_.get(); }
+  // Temporal anti-aliasing (with the morphological pass when that loaded): null unless SMAA is
+  // enabled in the file list.
   CGvPostAntialias* getAntialias() const { return antialias_.get(); }
   const SGvRendererServices& getServices() const { return services_; }
 
@@ -90,6 +91,8 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   bool fail(const char* format, const char* file, bool alreadyLogged = false);
   stringc formatFailure(const char* format, const char* file) const;
   bool findTextures(const char* const* names, u32 count, std::vector<irr::video::ITexture*>& out) const;
+  // Loads the anti-aliasing passes; a missing part leaves them off without failing the context.
+  void initSmaa(const SGvRendererFileList& files);
   bool initAntialias(const SGvRendererFileList& files);
 
   SGvRendererServices services_;
