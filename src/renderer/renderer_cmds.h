@@ -31,6 +31,9 @@ struct SGvCmdFrameSettings {
   bool StreakOn = false;
   bool GammaOn = false;
   bool DepthOfFieldOn = false;
+  bool SmaaEnabled = false;
+  irr::s32 AntialiasMode = 0;
+  irr::s32 AntialiasLocation = 1;
 };
 
 // A render context that carries per-frame settings implements this as well; the command
