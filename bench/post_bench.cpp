@@ -128,3 +128,35 @@ void BM_TrivialPass(benchmark::State& state) {
 BENCHMARK(BM_TrivialPass)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Temporal anti-aliasing: one frame's blend of the current picture with the history (weight
+// code 0, eight-sample jitter: an eighth of the new frame) plus the copy of the result into
+// the history, as the renderers run it every frame. The reprojected variant also rebuilds each
+// pixel's view point from the depth buffer and clamps the history to its 3x3 neighbourhood.
+#include "renderer/post_antialias.h"
+
+namespace {
+
+void temporalBlend(benchmark::State& state, irr::s32 blending) {
+  if (!startEngine()) return state.SkipWithError("no OpenGL display or no light pre-pass: run under xvfb-run");
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  gv::CGvPostAntialias antialias(context()->getServices(), nullptr);
+  if (!antialias.init((std::string(GAVO_SOURCE_DIR) + "/data/shaders/BlendAntialias.hlsl").c_str()))
+    return state.SkipWithError("BlendAntialias.hlsl did not build");
+  gv::SGvAntiAliasSettings settings;
+  settings.Blending = blending;
+  settings.Jitter = 3;
+  irr::video::ITexture* back[4] = {driver->findTexture("BackRTT[0]"), driver->findTexture("BackRTT[1]"),
+                                   driver->findTexture("BackRTT[2]"), driver->findTexture("BackRTT[3]")};
+  gv::bench::compareWithTrivialPass(state, back[0], back[1], [&] {
+    antialias.render(settings, back[1], back[0], back[2], back[3], false, false, false);
+  });
+}
+
+void BM_TemporalBlend(benchmark::State& state) { temporalBlend(state, 1); }
+BENCHMARK(BM_TemporalBlend)->Unit(benchmark::kMillisecond);
+
+void BM_TemporalBlendReprojected(benchmark::State& state) { temporalBlend(state, 2); }
+BENCHMARK(BM_TemporalBlendReprojected)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -6,6 +6,7 @@
 
 #include "core/log.h"
 #include "engine/material_layers.h"
+#include "renderer/post_antialias.h"
 #include "renderer/renderer_ctx_adv.h"
 
 namespace gv {
@@ -477,6 +478,7 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
   bool setup(SBuild& build, const SGvRenderCommand& record) override {
     CGvRenderCmd::setup(build, record);
     when_ = record.integer("When", 0);
+    sourceColorSpace_ = record.integer("SourceColorSpace", 0);
     if (!connectNamedInputs(build, record,
                             {{"Source", &source_}, {"Work", &work_}, {"Depth", &depth_}, {"History", &history_}}))
       return false;
@@ -494,22 +496,67 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
         }
         notAvailable("the depth-of-field stage of the post chain");
         return;
-      case ANTIALIAS: {
-        const bool allowed = when_ == 0 || (when_ == 1 && settings.AntialiasLocation == 1) ||
-                             (when_ == 2 && settings.AntialiasLocation == 2);
-        if (!(settings.SmaaEnabled && settings.AntialiasMode != 0 && allowed)) {
-          copyThrough(frame, source_, output_);
-          return;
-        }
-        notAvailable("the anti-aliasing stage of the post chain");
-        return;
-      }
+      case ANTIALIAS: executeAntialias(frame); return;
     }
   }
 
  private:
+  // Source colour spaces: already gamma-encoded, linear, linear while the frame applies gamma.
+  enum EColourSpace { SPACE_ENCODED = 0, SPACE_LINEAR = 1, SPACE_LINEAR_WITH_GAMMA = 2 };
+
+  void executeAntialias(SGvCmdExecution& frame) {
+    CGvRendererCtxAdv* ctx = frame.Advanced;
+    CGvPostAntialias* antialias = ctx ? ctx->getAntialias() : nullptr;
+    SGvAntiAliasSettings record = ctx ? ctx->getAntiAliasSettings() : SGvAntiAliasSettings();
+    // A frame drawn into a texture (a cube-map face) is no continuation of the screen's frames:
+    // it is not blended with their history, nor does it replace it.
+    if (frame.Display) record.Blending = 0;
+    const irr::s32 location = ctx ? ctx->getSettings().AaLocation : 0;
+    const bool allowed = when_ == 0 || ((when_ == 1 || when_ == 2) && when_ == location);
+    if (!antialias || !gvAntialiasActive(record) || !allowed) {
+      copyThrough(frame, source_, output_);
+      return;
+    }
+    const bool linear = sourceColorSpace_ == SPACE_LINEAR ||
+                        (sourceColorSpace_ == SPACE_LINEAR_WITH_GAMMA && ctx->getSettings().GammaOn != 0);
+    ITexture* source = resolve(frame, source_);
+    const bool shared = sameRing(source_, output_);
+    ITexture* target = nullptr;
+    if (output_.Display) {
+      if (source_.Ring < 0) {
+        gvLog(GVLOG_ERROR,
+              "CGvRenderCmd_Antialias command '%s' : Failed. Use flipflop texture([]) as input when output is Display",
+              name().c_str());
+        copyInto(frame, frame.Display, source);
+        return;
+      }
+      frame.Rings->advance(source_.Ring);
+      target = frame.Rings->member(source_.Ring, source_.Offset);
+    } else {
+      if (shared) frame.Rings->advance(output_.Ring);
+      target = resolve(frame, output_);
+    }
+    const bool toScreen = output_.Display && !frame.Display;
+    ITexture* result = antialias->render(record, target, source, resolve(frame, work_), resolve(frame, history_),
+                                         toScreen, linear, frame.CameraCut);
+    if (output_.Display) {
+      // On the screen the anti-aliasing drew the result itself, unless it drew nothing.
+      if (!toScreen || result == source) copyInto(frame, frame.Display, result);
+    } else if (result == source) {
+      if (shared)
+        frame.Rings->advance(output_.Ring);
+      else
+        copyInto(frame, target, source);
+    }
+  }
+  static void copyInto(SGvCmdExecution& frame, ITexture* target, ITexture* texture) {
+    frame.Driver->setRenderTarget(target, false, false);
+    frame.Services->Services->copyTexture(texture);
+  }
+
   EKind kind_;
   irr::s32 when_ = 0;
+  irr::s32 sourceColorSpace_ = SPACE_ENCODED;
   SConnection source_, work_, depth_, history_, output_;
 };
 
@@ -612,7 +659,10 @@ bool CGvRendererCmds::render(ITexture* target) {
   gatherNodeLists(frame);
   const irr::core::matrix4 view = driver_->getTransform(irr::video::ETS_VIEW);
   frame.CameraCut = !target && services_.LastFrame && services_.LastFrame->isCameraCut(view, 1.0f, 20.0f);
-  const irr::core::matrix4 projection = driver_->getTransform(irr::video::ETS_PROJECTION);
+  // Screen frames move by the anti-aliasing jitter; the projection is restored at the end.
+  const irr::s32 jitter = frame.Advanced ? frame.Advanced->getAntiAliasSettings().Jitter : 0;
+  const bool jitterOn = !target && frame.Advanced && frame.Advanced->getAntialias() && jitter != 0;
+  const CGvJitteredFrame jittered(driver_, jitterOn, jitter, driver_->getScreenSize());
   rings_->resetForFrame();
   // Shadow maps are handed out afresh every frame.
   if (frame.Advanced)
@@ -622,7 +672,6 @@ bool CGvRendererCmds::render(ITexture* target) {
   // The commands may leave any target bound; the frame ends on its own target.
   services_.Services->setRenderTargets(&target, target ? 1 : 0);
   if (!target && ctx_ && ctx_->getHeader().ShowRenderTargets) showRenderTargets();
-  driver_->setTransform(irr::video::ETS_PROJECTION, projection);
   return true;
 }
 

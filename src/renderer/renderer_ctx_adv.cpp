@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/log.h"
+#include "renderer/post_antialias.h"
 #include "renderer/renderer_manager.h"
 #include "resources/files/files.h"
 
@@ -101,6 +102,8 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   if (!volumetric_->init(services_.Effects, spot.c_str(), point.c_str()))
     return fail("CGvRenderLightVolumetric failed to load %s", (spot + " or " + point).c_str(), true);
   smaaEnabled_ = files.SmaaEnabled;
+  if (smaaEnabled_) initSmaa(files);
+  if (!initAntialias(files)) return false;
 
   const std::string depthClear = gvRendererDataFile(files, EGVRF_DEPTH_CLEAR);
   depthClear_ = services_.Effects->createEffect(depthClear.c_str(), -1, nullptr, nullptr);
@@ -110,6 +113,19 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   gvLog(GVLOG_INFO, "CGvRendererCtxAdv: post-processing (blur, streaks, glow, depth of field, anti-aliasing, "
                     "gamma, post chain) is not available in this build");
   initialised_ = true;
+  return true;
+}
+
+void CGvRendererCtxAdv::initSmaa(const SGvRendererFileList& files) {
+  smaa_ = std::make_unique<CGvPostSMAA>(services_.Device->getVideoDriver(), services_.DriverExt, services_.Render);
+  if (!smaa_->init(services_.Effects, files)) smaa_.reset();
+}
+
+bool CGvRendererCtxAdv::initAntialias(const SGvRendererFileList& files) {
+  if (!smaaEnabled_) return true;
+  antialias_ = std::make_unique<CGvPostAntialias>(services_, getSmaa());
+  const std::string blend = gvRendererDataFile(files, EGVRF_BLEND_ANTIALIAS);
+  if (!antialias_->init(blend.c_str())) return fail("CGvPostAntialias failed to load %s", blend.c_str(), true);
   return true;
 }
 

@@ -12,12 +12,14 @@
 #include "effects/binds/effect_bind.h"
 #include "effects/runtime/effect_manager.h"
 #include "renderer/light_renderers.h"
+#include "renderer/post_smaa.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_settings.h"
 
 namespace gv {
 
 struct SGvRendererFileList;
+class CGvPostAntialias;
 
 // The named values effects read through the context's semantic map.
 constexpr const char* kRendererSemantics[] = {"BloomThreshold",   "BloomIntensity",       "GlowSurfaceIntensity",
@@ -41,6 +43,7 @@ struct SGvRendererServices {
   class IGvRenderServices* Render = nullptr;
   class IGvSceneManager* Scene = nullptr;
   IGvVideoDriverExt* DriverExt = nullptr;
+  class IGvLastFrameInfo* LastFrame = nullptr;  // the renderer manager's record of the last frame
 };
 
 class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
@@ -76,6 +79,11 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   CGvRenderLightShadowMap& getShadowMapRenderer() { return *shadowMapRenderer_; }
   CGvRenderLightPass& getLightPass() { return *lightPass_; }
   CGvRenderLightVolumetric& getVolumetric() { return *volumetric_; }
+  // Morphological anti-aliasing: null unless enabled in the file list and fully loaded.
+  CGvPostSMAA* getSmaa() const { return smaa_.get(); }
+  // Temporal anti-aliasing (with the morphological pass when that loaded): null unless SMAA is
+  // enabled in the file list.
+  CGvPostAntialias* getAntialias() const { return antialias_.get(); }
   const SGvRendererServices& getServices() const { return services_; }
 
  private:
@@ -83,6 +91,9 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   bool fail(const char* format, const char* file, bool alreadyLogged = false);
   stringc formatFailure(const char* format, const char* file) const;
   bool findTextures(const char* const* names, u32 count, std::vector<irr::video::ITexture*>& out) const;
+  // Loads the anti-aliasing passes; a missing part leaves them off without failing the context.
+  void initSmaa(const SGvRendererFileList& files);
+  bool initAntialias(const SGvRendererFileList& files);
 
   SGvRendererServices services_;
   SGvRendererCtxHeader header_;
@@ -91,6 +102,8 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   std::unique_ptr<CGvRenderLightShadowMap> shadowMapRenderer_;
   std::unique_ptr<CGvRenderLightPass> lightPass_;
   std::unique_ptr<CGvRenderLightVolumetric> volumetric_;
+  std::unique_ptr<CGvPostSMAA> smaa_;
+  std::unique_ptr<CGvPostAntialias> antialias_;
   std::vector<irr::video::ITexture*> glowTextures_;
   SGvRendererSettings settings_;
   SGvStreakSettings streak_;

@@ -1,6 +1,8 @@
 #include "renderer/renderer_lpp.h"
 
 #include "core/log.h"
+#include "renderer/last_frame_info.h"
+#include "renderer/post_antialias.h"
 #include "scenegraph/scene_manager_ext.h"
 
 namespace gv {
@@ -14,6 +16,12 @@ constexpr s32 kFirstTransparentType = 12;
 constexpr s32 kLastTransparentType = 15;
 constexpr u32 kThumbWidth = 160;
 constexpr u32 kThumbHeight = 120;
+// A camera that moved further or turned more than this since the last frame has cut.
+constexpr irr::f32 kCutDistance = 1.f;
+constexpr irr::f32 kCutDegrees = 20.f;
+// Where anti-aliasing runs: after gamma, or before the transparent effects.
+constexpr irr::s32 kAntialiasAfterGamma = 1;
+constexpr irr::s32 kAntialiasBeforeEffects = 2;
 
 }  // namespace
 
@@ -102,6 +110,14 @@ bool CGvRendererLpp::render(ITexture* target) {
   services_->getShadowCastersFromGraph(casters_);
   const SGvRendererCtxHeader& header = ctx_->getHeader();
 
+  // Frames shown on the screen continue one another: a camera cut drops what temporal
+  // anti-aliasing kept, and the projection moves by the frame's sub-pixel jitter.
+  const IGvLastFrameInfo* lastFrame = ctx_->getServices().LastFrame;
+  const bool cameraCut = !target && lastFrame &&
+                         lastFrame->isCameraCut(driver_->getTransform(irr::video::ETS_VIEW), kCutDistance, kCutDegrees);
+  const s32 jitter = ctx_->getAntiAliasSettings().Jitter;
+  const CGvJitteredFrame jittered(driver_, !target && ctx_->getAntialias() && jitter != 0, jitter, back_[0]->getSize());
+
   // Depth and normals of the solid materials that have a depth technique.
   if (!driver_->setRenderTarget(back_[0], true, true, header.BackgroundColour)) {
     scene_->cleanUpFrame();
@@ -129,13 +145,43 @@ bool CGvRendererLpp::render(ITexture* target) {
   ITexture* result = back_[0];
 
   ctx_->getVolumetric().render(result, scene_->getLightList(), shadowMaps);
+  renderAntialiasBefore(result, target, cameraCut);
   ITexture* resultAndDepth[2] = {result, depth_};
   services_->setRenderTargets(resultAndDepth, 2);
   drawList(scene_->getTransparentEffectList(), irr::scene::ESNRP_TRANSPARENT_EFFECT, nullptr, &noDepthWrite_);
 
-  copyTo(result, target);
+  if (!renderAntialiasAfter(result, target, cameraCut)) copyTo(result, target);
   scene_->cleanUpFrame();
   if (header.ShowRenderTargets && !target) showRenderTargets();
+  return true;
+}
+
+ITexture* CGvRendererLpp::otherBackTarget(ITexture* result) const { return result == back_[0] ? back_[1] : back_[0]; }
+
+bool CGvRendererLpp::antialiasAt(irr::s32 location, ITexture* target, SGvAntiAliasSettings& settings) const {
+  settings = ctx_->getAntiAliasSettings();
+  // A texture target (a cube-map face) is no continuation of the screen's frames: it is not
+  // blended with their history, nor does it replace it.
+  if (target) settings.Blending = 0;
+  return ctx_->getAntialias() && ctx_->getSettings().AaLocation == location && gvAntialiasActive(settings);
+}
+
+void CGvRendererLpp::renderAntialiasBefore(ITexture*& result, ITexture* target, bool cameraCut) {
+  SGvAntiAliasSettings settings;
+  if (!antialiasAt(kAntialiasBeforeEffects, target, settings)) return;
+  result = ctx_->getAntialias()->render(settings, otherBackTarget(result), result, back_[2], back_[3], false,
+                                        ctx_->getSettings().GammaOn != 0, cameraCut);
+}
+
+bool CGvRendererLpp::renderAntialiasAfter(ITexture*& result, ITexture* target, bool cameraCut) {
+  SGvAntiAliasSettings settings;
+  if (!antialiasAt(kAntialiasAfterGamma, target, settings)) return false;
+  ITexture* work = otherBackTarget(result);
+  ITexture* output = ctx_->getAntialias()->render(settings, target ? target : back_[2], result, work, back_[3],
+                                                  !target, false, cameraCut);
+  // Nothing drawn, or drawn into a texture of ours: the frame's target still needs the result.
+  if (target ? output != target : output == result) copyTo(output, target);
+  result = output;
   return true;
 }
 

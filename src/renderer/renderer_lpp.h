@@ -34,6 +34,15 @@ class CGvRendererLpp final : public IGvRenderer {
                 const char* technique, const irr::video::SOverrideMaterial* override);
   void registerDriverLights();
   void copyTo(irr::video::ITexture* source, irr::video::ITexture* target);
+  // "BackRTT[0]", or "BackRTT[1]" when the result already is "BackRTT[0]".
+  irr::video::ITexture* otherBackTarget(irr::video::ITexture* result) const;
+  // Whether anti-aliasing runs at the location (1 after gamma, 2 before the transparent
+  // effects) in this frame; settings receives the record the frame runs it with.
+  bool antialiasAt(irr::s32 location, irr::video::ITexture* target, SGvAntiAliasSettings& settings) const;
+  // Anti-aliasing before the transparent effects, from the result into the other back target.
+  void renderAntialiasBefore(irr::video::ITexture*& result, irr::video::ITexture* target, bool cameraCut);
+  // Anti-aliasing after gamma into the frame's target; false when it does not run.
+  bool renderAntialiasAfter(irr::video::ITexture*& result, irr::video::ITexture* target, bool cameraCut);
 
   CGvRendererCtxAdv* ctx_;
   irr::video::IVideoDriver* driver_;

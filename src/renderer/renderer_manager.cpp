@@ -10,6 +10,7 @@ CGvRendererManager::CGvRendererManager(irr::IrrlichtDevice* device, const IGvSce
       commandTextures_(device->getVideoDriver()) {
   cmdsServices_.Device = device;
   cmdsServices_.LastFrame = lastFrame_.get();
+  services_.LastFrame = lastFrame_.get();
 }
 
 void CGvRendererManager::setCmdsServices(IGvVideoDriverExt* driverExt, IGvSceneManager* scene,
