@@ -101,6 +101,7 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   if (!volumetric_->init(services_.Effects, spot.c_str(), point.c_str()))
     return fail("CGvRenderLightVolumetric failed to load %s", (spot + " or " + point).c_str(), true);
   smaaEnabled_ = files.SmaaEnabled;
+  if (smaaEnabled_) initSmaa(files);
 
   const std::string depthClear = gvRendererDataFile(files, EGVRF_DEPTH_CLEAR);
   depthClear_ = services_.Effects->createEffect(depthClear.c_str(), -1, nullptr, nullptr);
@@ -111,6 +112,11 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
                     "gamma, post chain) is not available in this build");
   initialised_ = true;
   return true;
+}
+
+void CGvRendererCtxAdv::initSmaa(const SGvRendererFileList& files) {
+  smaa_ = std::make_unique<CGvPostSMAA>(services_.Device->getVideoDriver(), services_.DriverExt, services_.Render);
+  if (!smaa_->init(services_.Effects, files)) smaa_.reset();
 }
 
 void CGvRendererCtxAdv::applyBaking(bool baking) {

@@ -12,6 +12,7 @@
 #include "effects/binds/effect_bind.h"
 #include "effects/runtime/effect_manager.h"
 #include "renderer/light_renderers.h"
+#include "renderer/post_smaa.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_settings.h"
 
@@ -76,6 +77,8 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   CGvRenderLightShadowMap& getShadowMapRenderer() { return *shadowMapRenderer_; }
   CGvRenderLightPass& getLightPass() { return *lightPass_; }
   CGvRenderLightVolumetric& getVolumetric() { return *volumetric_; }
+  // Morphological anti-aliasing: null unless enabled in the file list and fully loaded.
+  CGvPostSMAA* getSmaa() const { return smaa_.get(); }
   const SGvRendererServices& getServices() const { return services_; }
 
  private:
@@ -83,6 +86,8 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   bool fail(const char* format, const char* file, bool alreadyLogged = false);
   stringc formatFailure(const char* format, const char* file) const;
   bool findTextures(const char* const* names, u32 count, std::vector<irr::video::ITexture*>& out) const;
+  // Loads the anti-aliasing passes; a missing part leaves them off without failing the context.
+  void initSmaa(const SGvRendererFileList& files);
 
   SGvRendererServices services_;
   SGvRendererCtxHeader header_;
@@ -91,6 +96,7 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   std::unique_ptr<CGvRenderLightShadowMap> shadowMapRenderer_;
   std::unique_ptr<CGvRenderLightPass> lightPass_;
   std::unique_ptr<CGvRenderLightVolumetric> volumetric_;
+  std::unique_ptr<CGvPostSMAA> smaa_;
   std::vector<irr::video::ITexture*> glowTextures_;
   SGvRendererSettings settings_;
   SGvStreakSettings streak_;

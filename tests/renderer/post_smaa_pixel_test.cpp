@@ -1,0 +1,245 @@
+// Morphological anti-aliasing on the OpenGL driver: slanted edges drawn without any
+// anti-aliasing get intermediate values along them that approach each pixel's true coverage,
+// straight edges and flat areas stay as they were, and a missing part leaves it off.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "log_lines.h"
+#include "renderer/post_smaa.h"
+#include "renderer/renderer_ctx_adv.h"
+#include "renderer/renderer_manager.h"
+#include "support/gl_frame.h"
+#include "support/render_stack.h"
+#include "support/temp_dir.h"
+
+namespace gv {
+namespace {
+
+using irr::video::ITexture;
+
+constexpr irr::u32 kSize = 64;
+
+// Object (white) where Edge.x * x + Edge.y * y + Edge.z > 0 at a pixel's centre, in target
+// pixels of texture space; background black. No anti-aliasing at all.
+const char* const kHalfPlane =
+    "/*\n[GAVO_BEGIN]\n// float4 Edge : 0, 0, 0, 0 : pixel\n// float2 Size : 1, 1 : pixel\n[GAVO_END]\n*/\n"
+    "float4 Edge;\nfloat2 Size;\n"
+    "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+    "VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+    "  VsOut o; o.position = position; o.uv = uv; return o;\n"
+    "}\n"
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {\n"
+    "  float2 p = float2(uv.x, 1 - uv.y) * Size;\n"
+    "  return dot(Edge.xy, p) + Edge.z > 0 ? float4(1, 1, 1, 1) : float4(0, 0, 0, 1);\n"
+    "}\n";
+
+// Linear to display encoding, standing in for the engine's gamma pass.
+const char* const kGamma =
+    "/*\n[GAVO_BEGIN]\n[GAVO_END]\n*/\n"
+    "sampler2D Source : register(s0);\n"
+    "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+    "VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+    "  VsOut o; o.position = position; o.uv = uv; return o;\n"
+    "}\n"
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {\n"
+    "  float4 c = tex2D(Source, float2(uv.x, 1 - uv.y)); return float4(pow(c.rgb, 1 / 2.2), c.a);\n"
+    "}\n";
+
+// Grey values of a picture, row 0 at texture coordinate 0.
+using Picture = std::vector<std::vector<float>>;
+
+struct Fixture : test::RenderStack {
+  test::TempDir dir;
+  SGvRendererFileList files;
+  ITexture* source = nullptr;
+  ITexture* target = nullptr;
+  ITexture* work = nullptr;
+  IGvEffect* halfPlane = nullptr;
+
+  bool start(std::string& whyNot) {
+    irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(kSize, kSize, whyNot);
+    if (!opened || !build(opened)) return false;
+    files.SmaaEnabled = true;
+    for (const char* name : kRendererFileNames) files.Files.push_back((std::string(GAVO_SHADER_DIR) + "/" + name).c_str());
+    files.Files[EGVRF_GAMMA] = dir.write("gamma.hlsl", kGamma).c_str();
+    for (ITexture** texture : {&source, &target, &work})
+      *texture = driver->addRenderTargetTexture({kSize, kSize}, "smaa target", irr::video::ECF_A8R8G8B8);
+    halfPlane = effects->createEffect(dir.write("half_plane.fx", kHalfPlane).c_str(), -1, nullptr, nullptr);
+    return source && target && work && halfPlane;
+  }
+  ~Fixture() {
+    if (halfPlane) halfPlane->drop();
+    gvLogReset();
+  }
+
+  void drawHalfPlane(const f32 (&edge)[3], ITexture* into) {
+    const f32 values[4] = {edge[0], edge[1], edge[2], 0};
+    const f32 size[2] = {kSize, kSize};
+    halfPlane->setFloatsByName("Edge", values, 4);
+    halfPlane->setFloatsByName("Size", size, 2);
+    driver->setRenderTarget(into, true, true, irr::video::SColor(255, 0, 0, 0));
+    services->drawQuad(halfPlane, 0, 0, nullptr);
+  }
+
+  Picture read(ITexture* texture) {
+    SGvLockRecord record;
+    SGvTextureLock* lock = ext->lockTexture2D(texture, EGV_LOCK_READ_ONLY, 0, record);
+    Picture picture(kSize, std::vector<float>(kSize, -1));
+    if (!lock) return picture;
+    for (irr::u32 y = 0; y < kSize; ++y)
+      for (irr::u32 x = 0; x < kSize; ++x)
+        picture[y][x] = static_cast<const irr::u8*>(record.Bits)[y * record.Pitch + 4 * x + 1] / 255.f;
+    ext->unlock(lock);
+    return picture;
+  }
+};
+
+// Writes pictures side by side, each pixel 4 x 4, row 0 at the top, for a look.
+void writePictures(irr::video::IVideoDriver* driver, const std::vector<const Picture*>& pictures, const char* name) {
+  const irr::u32 scale = 4, width = kSize * scale;
+  irr::video::IImage* image =
+      driver->createImage(irr::video::ECF_A8R8G8B8, {width * static_cast<irr::u32>(pictures.size()), width});
+  for (std::size_t i = 0; i < pictures.size(); ++i)
+    for (irr::u32 y = 0; y < width; ++y)
+      for (irr::u32 x = 0; x < width; ++x) {
+        const irr::u32 grey = static_cast<irr::u32>((*pictures[i])[y / scale][x / scale] * 255 + 0.5f);
+        image->setPixel(static_cast<irr::u32>(i) * width + x, y, irr::video::SColor(255, grey, grey, grey));
+      }
+  driver->writeImageToFile(image, (std::string(GAVO_PICTURE_DIR) + "/" + name).c_str());
+  image->drop();
+}
+
+// The fraction of the pixel inside the half-plane, from 16 x 16 samples.
+float coverage(const f32 (&edge)[3], irr::u32 x, irr::u32 y) {
+  int inside = 0;
+  for (int j = 0; j < 16; ++j)
+    for (int i = 0; i < 16; ++i)
+      inside += edge[0] * (x + (i + 0.5f) / 16) + edge[1] * (y + (j + 0.5f) / 16) + edge[2] > 0;
+  return inside / 256.f;
+}
+
+// Neighbouring pixels (along the axis that crosses the edge more steeply) that go from
+// background straight to object, or back, with nothing in between.
+int hardSteps(const Picture& p, bool acrossRows) {
+  int steps = 0;
+  for (irr::u32 a = 0; a < kSize; ++a)
+    for (irr::u32 b = 0; b + 1 < kSize; ++b) {
+      const float v0 = acrossRows ? p[b][a] : p[a][b], v1 = acrossRows ? p[b + 1][a] : p[a][b + 1];
+      steps += std::fabs(v1 - v0) > 0.97f;
+    }
+  return steps;
+}
+
+struct EdgeCase {
+  const char* name;
+  f32 edge[3];
+  bool acrossRows;  // the edge runs closer to horizontal
+};
+
+const EdgeCase kSlanted[] = {
+    {"shallow, object below", {-0.3f, 1, -20}, true},
+    {"shallow, object above, falling", {-0.25f, -1, 45}, true},
+    {"steep, object right", {1, -0.3f, -20}, false},
+    {"steep, object left, other slope", {-1, -0.35f, 50}, false},
+};
+
+TEST(PostSmaaPixels, SlantedEdgesLoseTheirStairStepsAndApproachCoverage) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  CGvPostSMAA smaa(f.driver, f.ext.get(), f.services.get());
+  ASSERT_TRUE(smaa.init(f.effects.get(), f.files)) << f.effects->getLastError().c_str();
+
+  for (const EdgeCase& c : kSlanted) {
+    SCOPED_TRACE(c.name);
+    f.driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
+    f.drawHalfPlane(c.edge, f.source);
+    EXPECT_TRUE(smaa.render(f.target, f.source, f.work, false, false));
+    f.driver->setRenderTarget(nullptr, false, false);
+    f.driver->endScene();
+    const Picture before = f.read(f.source), after = f.read(f.target);
+
+    double errorBefore = 0, errorAfter = 0;
+    int changedAway = 0;
+    for (irr::u32 y = 0; y < kSize; ++y)
+      for (irr::u32 x = 0; x < kSize; ++x) {
+        const float truth = coverage(c.edge, x, y);
+        ASSERT_EQ(before[y][x], truth >= 0.5f ? 1.f : 0.f) << "the source is aliased: " << x << "," << y;
+        errorBefore += std::fabs(before[y][x] - truth);
+        errorAfter += std::fabs(after[y][x] - truth);
+        if ((truth == 0 || truth == 1) && std::fabs(after[y][x] - truth) > 0.5f / 255) ++changedAway;
+      }
+    const int stepsBefore = hardSteps(before, c.acrossRows), stepsAfter = hardSteps(after, c.acrossRows);
+    writePictures(f.driver, {&before, &after}, (std::string("smaa_") + std::to_string(&c - kSlanted) + ".png").c_str());
+    std::printf("%s: hard steps %d -> %d, coverage error %.1f -> %.1f\n", c.name, stepsBefore, stepsAfter,
+                errorBefore, errorAfter);
+    EXPECT_GE(stepsBefore, 60);
+    EXPECT_LT(stepsAfter, stepsBefore / 4) << "hard steps " << stepsBefore << " -> " << stepsAfter;
+    EXPECT_LT(errorAfter, errorBefore * 0.5) << "coverage error " << errorBefore << " -> " << errorAfter;
+    EXPECT_LT(changedAway, 8) << "pixels far from the edge changed";
+  }
+}
+
+TEST(PostSmaaPixels, StraightEdgesAndFlatAreasStayAsTheyWere) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  CGvPostSMAA smaa(f.driver, f.ext.get(), f.services.get());
+  ASSERT_TRUE(smaa.init(f.effects.get(), f.files));
+  const f32 straight[][3] = {{0, 1, -31.5f}, {-1, 0, 20.5f}, {0, 0, 1}};
+  for (const auto& edge : straight) {
+    for (bool linear : {false, true}) {
+      f.driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
+      f.drawHalfPlane(edge, f.source);
+      EXPECT_TRUE(smaa.render(f.target, f.source, f.work, false, linear));
+      f.driver->setRenderTarget(nullptr, false, false);
+      f.driver->endScene();
+      EXPECT_EQ(f.read(f.target), f.read(f.source)) << edge[0] << " " << edge[1] << " linear " << linear;
+    }
+  }
+}
+
+TEST(PostSmaaPixels, LinearSourceIsEncodedForEdgesAndBlendedAsItIs) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  CGvPostSMAA smaa(f.driver, f.ext.get(), f.services.get());
+  ASSERT_TRUE(smaa.init(f.effects.get(), f.files));
+  const EdgeCase& c = kSlanted[0];
+  f.driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
+  f.drawHalfPlane(c.edge, f.source);
+  EXPECT_TRUE(smaa.render(f.target, f.source, f.work, false, true));
+  f.driver->setRenderTarget(nullptr, false, false);
+  f.driver->endScene();
+  const Picture before = f.read(f.source), after = f.read(f.target);
+  EXPECT_LT(hardSteps(after, true), hardSteps(before, true) / 4);
+}
+
+TEST(PostSmaaPixels, AMissingPartLeavesItOffAndNamesTheFile) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  for (EGvRendererFile missing : {EGVRF_SMAA_EDGES, EGVRF_SMAA_BLENDING, EGVRF_GAMMA, EGVRF_AREA_TEXTURE,
+                                  EGVRF_SEARCH_TEXTURE}) {
+    SGvRendererFileList files = f.files;
+    files.Files[missing] = f.dir.file("missing.file").c_str();
+    test::LogLines log;
+    f.driver->setTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS, true);
+    f.driver->setTextureCreationFlag(irr::video::ETCF_ALWAYS_32_BIT, false);
+    CGvPostSMAA smaa(f.driver, f.ext.get(), f.services.get());
+    EXPECT_FALSE(smaa.init(f.effects.get(), files)) << missing;
+    EXPECT_FALSE(smaa.isReady());
+    EXPECT_EQ(log.count("CGvPostSMAA failed to load " + f.dir.file("missing.file")), 1) << missing;
+    EXPECT_FALSE(smaa.render(f.target, f.source, f.work, false, false));
+    EXPECT_TRUE(f.driver->getTextureCreationFlag(irr::video::ETCF_CREATE_MIP_MAPS)) << "creation flags restored";
+    EXPECT_FALSE(f.driver->getTextureCreationFlag(irr::video::ETCF_ALWAYS_32_BIT));
+  }
+}
+
+}  // namespace
+}  // namespace gv
