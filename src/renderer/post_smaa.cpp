@@ -97,8 +97,11 @@ bool CGvPostSMAA::render(ITexture* target, ITexture* source, ITexture* work, boo
     edgeSource = work;
   }
 
-  // Edges into the target, each edge pixel marked 1 in the stencil buffer that the
-  // screen-sized targets share.
+  // Edges into the target, each edge pixel marked 1 in a stencil buffer that the target and
+  // the work texture share. Without one the stencil test passes everywhere: the same
+  // picture, with the weights computed for every pixel.
+  ITexture* const marked[2] = {target, work};
+  stencil_.attach(driver_, marked, 2);
   driver_->setRenderTarget(target, true, false, kNoEdges);
   driverExt_->clearStencil();
   driverExt_->setStencilEnable(true);
@@ -118,6 +121,7 @@ bool CGvPostSMAA::render(ITexture* target, ITexture* source, ITexture* work, boo
   driverExt_->setStencilEnable(false);
   driverExt_->setStencilFunc(kCompareAlways);
   driverExt_->setStencilPass(kStencilReplace);
+  stencil_.detach(driver_);
   driver_->setRenderTarget(toDisplay ? nullptr : target, false, false);
   drawn = blending_.draw(services_, source, work) && drawn;
   return drawn;

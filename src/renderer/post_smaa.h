@@ -5,6 +5,7 @@
 // of the source with those weights into the target or straight to the display.
 #include <irrlicht.h>
 
+#include "engine/render_target_depth.h"
 #include "engine/video_driver_ext.h"
 #include "renderer/post_effect.h"
 #include "renderer/render_services.h"
@@ -49,6 +50,7 @@ class CGvPostSMAA {
   CGvPostEffect gamma_;
   irr::video::ITexture* area_ = nullptr;    // held
   irr::video::ITexture* search_ = nullptr;  // held
+  engine::SharedStencilBuffer stencil_;     // the edge marks, on the target and work texture
   bool ready_ = false;
 };
 
