@@ -21,16 +21,19 @@ pixel above the edge there; the lower row, half a pixel below; none or both, on 
 From each end the silhouette runs straight to the middle of the line, where it meets the
 edge: two joined halves give the L, Z and U shapes.
 
-SearchTex.png (66 x 33, grey): ends a search along an edge line. The search reads two pixels
+SearchTex.png (66 x 33, RGB): ends a search along an edge line. The search reads two pixels
 of the line and their neighbours in one filtered fetch at a quarter pixel along the line
 and an eighth of a pixel across it, which weighs the four pixels 21/32 (nearer pixel, line
 row), 7/32 (farther pixel, line row), 3/32 and 1/32 (the same in the row across the edge).
 Such a fetch of the line channel and of the crossing channel gives two codes from 0 to 32
 that name every combination of the four edges. The texel (33 * direction + crossing code,
-line code) holds 127 times the number of the fetched pixels (0, 1 or 2) that still belong
-to the line. A pixel's crossing edge is the one on its lower-coordinate side, so direction 0
-(searching towards lower coordinates) ends the line after a pixel with a crossing edge, and
-direction 1 (towards higher coordinates) ends it before such a pixel.
+line code) holds in red 127 times the number of the fetched pixels (0, 1 or 2) that still
+belong to the line, and in green 63 times the crossing code of the line's end (as in the
+area texture: 3 for the line row plus 1 for the row across; 0 when the end lies outside the
+fetch, where the search found no crossing). A pixel's crossing edge is the one on its
+lower-coordinate side, so direction 0 (searching towards lower coordinates) ends the line
+after a pixel with a crossing edge, whose crossing it is, and direction 1 (towards higher
+coordinates) ends it before such a pixel, whose crossing edge is the end's.
 
 Only orthogonal lines are covered: there are no diagonal patterns.
 """
@@ -45,7 +48,8 @@ CELL = MAX_DISTANCE + 1     # texels per cell side
 CODES = 5                   # crossing codes 0..4
 SEARCH_CODES = 33           # fetch codes 0..32
 PIXEL_BITS = (21, 7, 3, 1)  # nearer/farther pixel in the line row, then in the row across
-PIXEL_UNIT = 127            # search texel value for one pixel
+PIXEL_UNIT = 127            # search texel red for one pixel
+CROSSING_UNIT = 63          # search texel green for crossing code 1
 
 
 def png(width, height, colour_type, rows):
@@ -120,31 +124,36 @@ def fetched_bits(code):
     return None
 
 
-def pixels_on_line(direction, line_code, crossing_code):
+def line_end(direction, line_code, crossing_code):
+    """(pixels of the fetch on the line, crossing code of the line's end)."""
     line, crossing = fetched_bits(line_code), fetched_bits(crossing_code)
     if line is None or crossing is None:
-        return 0
-    near_crossing = crossing[0] or crossing[2]
-    far_crossing = crossing[1] or crossing[3]
+        return 0, 0
+    near = 3 * crossing[0] + crossing[2]
+    far = 3 * crossing[1] + crossing[3]
     if direction == 0:
         if not line[0]:
-            return 0
-        if near_crossing or not line[1]:
-            return 1
-        return 2
-    if near_crossing or not line[0]:
-        return 0
-    if far_crossing or not line[1]:
-        return 1
-    return 2
+            return 0, 0
+        if near or not line[1]:
+            return 1, near
+        return 2, far
+    if near or not line[0]:
+        return 0, near
+    if far or not line[1]:
+        return 1, far
+    return 2, 0
 
 
 def search_texture():
     rows = []
     for line_code in range(SEARCH_CODES):
-        rows.append([PIXEL_UNIT * pixels_on_line(direction, line_code, crossing_code)
-                     for direction in (0, 1) for crossing_code in range(SEARCH_CODES)])
-    return png(2 * SEARCH_CODES, SEARCH_CODES, 0, rows)
+        row = []
+        for direction in (0, 1):
+            for crossing_code in range(SEARCH_CODES):
+                pixels, crossing = line_end(direction, line_code, crossing_code)
+                row += [PIXEL_UNIT * pixels, CROSSING_UNIT * crossing, 0]
+        rows.append(row)
+    return png(2 * SEARCH_CODES, SEARCH_CODES, 2, rows)
 
 
 def main(argv):

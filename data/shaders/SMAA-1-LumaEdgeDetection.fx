@@ -10,7 +10,7 @@
 [GAVO_BEGIN]
 //title Anti-aliasing edge detection
 //subject Engine resource
-// texture ColorTex : : clamp_to_edge noMipMap
+// texture ColorTex : : clamp_to_edge noMipMap filterPoint
 // float4 RtMetrics : 0, 0, 0, 0 : pixel
 // float Threshold : 0.1 : pixel
 // float ContrastAdaptation : 2.0 : pixel

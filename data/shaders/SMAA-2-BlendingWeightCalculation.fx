@@ -7,8 +7,9 @@
 //
 // A search step reads two pixels of the line and the two beside them across the edge in one
 // filtered fetch (a quarter pixel along the line, an eighth across); the fetch codes the four
-// edges of each channel as a number from 0 to 32, and the search texture (layer 2) says how
-// many of the two pixels still belong to the line once the search stops. scripts/
+// edges of each channel as a number from 0 to 32, and once the search stops the search
+// texture (layer 2) says how many of the two pixels still belong to the line and which
+// crossing edges end it. scripts/
 // smaa_textures.py writes both textures and documents their layout. Coordinates are target
 // texture coordinates, as in pass 1.
 /*
@@ -16,8 +17,8 @@
 //title Anti-aliasing blending weights
 //subject Engine resource
 // texture EdgesTex : : clamp_to_edge noMipMap
-// texture AreaTex : : clamp_to_edge noMipMap
-// texture SearchTex : : clamp_to_edge noMipMap
+// texture AreaTex : : clamp_to_edge noMipMap filterPoint
+// texture SearchTex : : clamp_to_edge noMipMap filterPoint
 // float4 RtMetrics : 0, 0, 0, 0 : pixel
 [GAVO_END]
 */
@@ -32,7 +33,8 @@ float4 RtMetrics;  // 1 / width, 1 / height, width, height of the target
 #define AREA_CELL 33.0         // texels per cell side of the area texture
 #define AREA_SIZE 165.0        // 5 cells
 #define SEARCH_CODES 33.0      // fetch codes 0 to 32
-#define SEARCH_UNIT 127.0      // search texture value of one pixel
+#define PIXEL_UNIT 127.0       // search texture red of one pixel
+#define CROSSING_UNIT 63.0     // search texture green of crossing code 1
 #define BOTH_LINE_PIXELS 28.0  // fetch code with both pixels of the line row set: 21 + 7
 
 struct VsOut {
@@ -55,8 +57,10 @@ float2 edgesAt(float2 texcoord, float2 offsetPixels) {
 // and is crossed by red (left edges); a vertical one the other way round.
 float2 lineChannels(float2 edges, bool vertical) { return vertical ? edges.yx : edges.xy; }
 
-// Line pixels beside the pixel at texcoord towards -along (towards 0) or +along (towards 1).
-float lineDistance(float2 texcoord, float2 along, float2 across, bool vertical, float towards) {
+// Line pixels beside the pixel at texcoord towards -along (towards 0) or +along (towards 1),
+// and the crossing code at that end of the line: 0 none, 1 across the edge only, 3 in the
+// line row only, 4 both.
+float2 lineEnd(float2 texcoord, float2 along, float2 across, bool vertical, float towards) {
   float2 start = (towards == 0 ? -0.25 : 1.25) * along - 0.125 * across;
   float2 step = (towards == 0 ? -2.0 : 2.0) * along;
   float2 codes = float2(0, 0);
@@ -67,24 +71,16 @@ float lineDistance(float2 texcoord, float2 along, float2 across, bool vertical, 
   }
   float steps = min(k, MAX_SEARCH_STEPS - 1);
   float2 searchCoord = (float2(towards * SEARCH_CODES + codes.x, codes.y) + 0.5) / float2(2 * SEARCH_CODES, SEARCH_CODES);
-  float pixels = round(tex2Dlod(SearchTex, float4(searchCoord, 0, 0)).r * 255.0 / SEARCH_UNIT);
-  return 2 * steps + pixels - (1 - towards);
-}
-
-// Crossing code of the line end whose crossing edge is the one `alongPixels` away: the
-// across row weighs 1/4, the line row 3/4, so 4 x the fetch is 0, 1 (across only), 3 (line
-// row only) or 4 (both).
-float crossingCode(float2 texcoord, float2 along, float2 across, bool vertical, float alongPixels) {
-  return round(4.0 * lineChannels(edgesAt(texcoord, alongPixels * along - 0.25 * across), vertical).x);
+  float2 found = round(tex2Dlod(SearchTex, float4(searchCoord, 0, 0)).rg * 255.0 / float2(PIXEL_UNIT, CROSSING_UNIT));
+  return float2(2 * steps + found.x - (1 - towards), found.y);
 }
 
 // Blending weights across the edge of a line through this pixel.
 float2 lineWeights(float2 texcoord, float2 along, float2 across, bool vertical) {
-  float2 distances = float2(lineDistance(texcoord, along, across, vertical, 0),
-                            lineDistance(texcoord, along, across, vertical, 1));
-  float2 codes = float2(crossingCode(texcoord, along, across, vertical, -distances.x),
-                        crossingCode(texcoord, along, across, vertical, distances.y + 1));
-  float2 areaCoord = (codes * AREA_CELL + min(distances, MAX_DISTANCE) + 0.5) / AREA_SIZE;
+  float2 first = lineEnd(texcoord, along, across, vertical, 0);
+  float2 last = lineEnd(texcoord, along, across, vertical, 1);
+  float2 distances = min(float2(first.x, last.x), MAX_DISTANCE);
+  float2 areaCoord = (float2(first.y, last.y) * AREA_CELL + distances + 0.5) / AREA_SIZE;
   return tex2Dlod(AreaTex, float4(areaCoord, 0, 0)).rg;
 }
 
