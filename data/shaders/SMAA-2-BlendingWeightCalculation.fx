@@ -28,7 +28,7 @@ sampler2D AreaTex : register(s1);
 sampler2D SearchTex : register(s2);
 float4 RtMetrics;  // 1 / width, 1 / height, width, height of the target
 
-#define MAX_SEARCH_STEPS 16    // two pixels per step
+#define MAX_SEARCH_STEPS 16    // fetches of two pixels each way
 #define MAX_DISTANCE 32.0      // the area texture's last distance
 #define AREA_CELL 33.0         // texels per cell side of the area texture
 #define AREA_SIZE 165.0        // 5 cells
@@ -63,13 +63,16 @@ float2 lineChannels(float2 edges, bool vertical) { return vertical ? edges.yx : 
 float2 lineEnd(float2 texcoord, float2 along, float2 across, bool vertical, float towards) {
   float2 start = (towards == 0 ? -0.25 : 1.25) * along - 0.125 * across;
   float2 step = (towards == 0 ? -2.0 : 2.0) * along;
-  float2 codes = float2(0, 0);
-  int k = 0;
-  for (; k < MAX_SEARCH_STEPS; ++k) {
-    codes = round(lineChannels(edgesAt(texcoord, start + k * step), vertical) * 32.0);
-    if (codes.y < BOTH_LINE_PIXELS || codes.x > 0) break;
+  float2 codes = round(lineChannels(edgesAt(texcoord, start), vertical) * 32.0);
+  float steps = 0;
+  // Most lines end within the first fetch: the loop tests before its body, so that a
+  // software rasteriser's pixels that are done (or never searched) do not run it.
+  bool searching = codes.y >= BOTH_LINE_PIXELS && codes.x == 0;
+  while (searching) {
+    steps += 1;
+    codes = round(lineChannels(edgesAt(texcoord, start + steps * step), vertical) * 32.0);
+    searching = steps < MAX_SEARCH_STEPS - 1 && codes.y >= BOTH_LINE_PIXELS && codes.x == 0;
   }
-  float steps = min(k, MAX_SEARCH_STEPS - 1);
   float2 searchCoord = (float2(towards * SEARCH_CODES + codes.x, codes.y) + 0.5) / float2(2 * SEARCH_CODES, SEARCH_CODES);
   float2 found = round(tex2Dlod(SearchTex, float4(searchCoord, 0, 0)).rg * 255.0 / float2(PIXEL_UNIT, CROSSING_UNIT));
   return float2(2 * steps + found.x - (1 - towards), found.y);
