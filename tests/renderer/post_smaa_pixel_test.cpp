@@ -3,6 +3,7 @@
 // straight edges and flat areas stay as they were, and a missing part leaves it off.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "core/log.h"
 #include "log_lines.h"
+#include "engine/presented_frame.h"
 #include "renderer/post_smaa.h"
 #include "renderer/renderer_ctx_adv.h"
 #include "renderer/renderer_manager.h"
@@ -24,8 +26,8 @@ using irr::video::ITexture;
 
 constexpr irr::u32 kSize = 64;
 
-// Object (white) where Edge.x * x + Edge.y * y + Edge.z > 0 at a pixel's centre, in target
-// pixels of texture space; background black. No anti-aliasing at all.
+// Object (grey Edge.w) where Edge.x * x + Edge.y * y + Edge.z > 0 at a pixel's centre, in
+// target pixels of texture space; background black. No anti-aliasing at all.
 const char* const kHalfPlane =
     "/*\n[GAVO_BEGIN]\n// float4 Edge : 0, 0, 0, 0 : pixel\n// float2 Size : 1, 1 : pixel\n[GAVO_END]\n*/\n"
     "float4 Edge;\nfloat2 Size;\n"
@@ -35,7 +37,7 @@ const char* const kHalfPlane =
     "}\n"
     "float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {\n"
     "  float2 p = float2(uv.x, 1 - uv.y) * Size;\n"
-    "  return dot(Edge.xy, p) + Edge.z > 0 ? float4(1, 1, 1, 1) : float4(0, 0, 0, 1);\n"
+    "  return dot(Edge.xy, p) + Edge.z > 0 ? float4(Edge.www, 1) : float4(0, 0, 0, 1);\n"
     "}\n";
 
 // Linear to display encoding, standing in for the engine's gamma pass.
@@ -77,8 +79,8 @@ struct Fixture : test::RenderStack {
     gvLogReset();
   }
 
-  void drawHalfPlane(const f32 (&edge)[3], ITexture* into) {
-    const f32 values[4] = {edge[0], edge[1], edge[2], 0};
+  void drawHalfPlane(const f32 (&edge)[3], ITexture* into, f32 object = 1) {
+    const f32 values[4] = {edge[0], edge[1], edge[2], object};
     const f32 size[2] = {kSize, kSize};
     halfPlane->setFloatsByName("Edge", values, 4);
     halfPlane->setFloatsByName("Size", size, 2);
@@ -204,6 +206,9 @@ TEST(PostSmaaPixels, StraightEdgesAndFlatAreasStayAsTheyWere) {
   }
 }
 
+// A dark grey of 0.05 on black steps by less than the edge threshold, but by 0.26 once
+// encoded for display: only a source marked linear is anti-aliased, and the blend stays
+// within the linear values.
 TEST(PostSmaaPixels, LinearSourceIsEncodedForEdgesAndBlendedAsItIs) {
   Fixture f;
   std::string whyNot;
@@ -211,13 +216,89 @@ TEST(PostSmaaPixels, LinearSourceIsEncodedForEdgesAndBlendedAsItIs) {
   CGvPostSMAA smaa(f.driver, f.ext.get(), f.services.get());
   ASSERT_TRUE(smaa.init(f.effects.get(), f.files));
   const EdgeCase& c = kSlanted[0];
+  for (bool linear : {false, true}) {
+    f.driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
+    f.drawHalfPlane(c.edge, f.source, 0.05f);
+    EXPECT_TRUE(smaa.render(f.target, f.source, f.work, false, linear));
+    f.driver->setRenderTarget(nullptr, false, false);
+    f.driver->endScene();
+    const Picture before = f.read(f.source), after = f.read(f.target);
+    int between = 0;
+    float highest = 0;
+    for (irr::u32 y = 0; y < kSize; ++y)
+      for (irr::u32 x = 0; x < kSize; ++x) {
+        between += after[y][x] > 0.5f / 255 && after[y][x] < before[y][x] - 0.5f / 255;
+        between += after[y][x] > before[y][x] + 0.5f / 255;
+        highest = std::max(highest, after[y][x]);
+      }
+    if (linear)
+      EXPECT_GE(between, 32) << "pixels blended along the edge";
+    else
+      EXPECT_EQ(after, before) << "no edge seen in the linear values";
+    EXPECT_LE(highest, before[kSize - 1][0]) << "blends stay between the source's values";
+  }
+}
+
+// Straight to the display: the frame shows the same picture as the target would hold, with
+// the target's last row at the top (targets hold their bottom row first).
+TEST(PostSmaaPixels, ToTheDisplayTheFrameShowsWhatTheTargetWouldHold) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  CGvPostSMAA smaa(f.driver, f.ext.get(), f.services.get());
+  ASSERT_TRUE(smaa.init(f.effects.get(), f.files));
+  const EdgeCase& c = kSlanted[2];
   f.driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
   f.drawHalfPlane(c.edge, f.source);
-  EXPECT_TRUE(smaa.render(f.target, f.source, f.work, false, true));
+  EXPECT_TRUE(smaa.render(f.target, f.source, f.work, false, false));
   f.driver->setRenderTarget(nullptr, false, false);
   f.driver->endScene();
-  const Picture before = f.read(f.source), after = f.read(f.target);
-  EXPECT_LT(hardSteps(after, true), hardSteps(before, true) / 4);
+  const Picture intoTarget = f.read(f.target);
+
+  f.driver->beginScene(true, true, irr::video::SColor(255, 255, 0, 0));
+  EXPECT_TRUE(smaa.render(f.target, f.source, f.work, true, false));
+  engine::PresentedFrame presented;
+  presented.keep(f.driver);
+  f.driver->endScene();
+  irr::video::IImage* shot = presented.createImage(f.driver);
+  ASSERT_NE(shot, nullptr);
+  int differing = 0;
+  for (irr::u32 y = 0; y < kSize; ++y)
+    for (irr::u32 x = 0; x < kSize; ++x)
+      differing += std::fabs(shot->getPixel(x, kSize - 1 - y).getGreen() / 255.f - intoTarget[y][x]) > 1.5f / 255;
+  shot->drop();
+  EXPECT_EQ(differing, 0);
+}
+
+// The advanced context makes it only when the file list enables it and every part loads; a
+// missing part leaves the context working without it.
+TEST(PostSmaaPixels, TheAdvancedContextHasItOnlyWhenEnabledAndComplete) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  CGvRendererManager renderers(f.device, f.scene.get());
+  renderers.setServices(f.effects.get(), f.services.get(), f.scene.get(), f.ext.get());
+  ASSERT_TRUE(renderers.createRenderTargets(irr::video::ECF_A8R8G8B8, {kSize, kSize}));
+  const struct {
+    const char* name;
+    bool enabled;
+    bool searchMissing;
+    bool expected;
+  } kCases[] = {{"enabled", true, false, true}, {"disabled", false, false, false}, {"incomplete", true, true, false}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SGvRendererFileList files = f.files;
+    files.SmaaEnabled = c.enabled;
+    if (c.searchMissing) files.Files[EGVRF_SEARCH_TEXTURE] = f.dir.file("nothing.png").c_str();
+    test::LogLines log;
+    IGvRendererCtx* ctx = renderers.createRendererCtxAdv(files);
+    ASSERT_NE(ctx, nullptr) << renderers.getLastFailure().c_str();
+    auto* advanced = dynamic_cast<CGvRendererCtxAdv*>(ctx);
+    ASSERT_NE(advanced, nullptr);
+    EXPECT_EQ(advanced->getSmaa() != nullptr, c.expected);
+    EXPECT_EQ(log.count("CGvPostSMAA failed to load " + f.dir.file("nothing.png")), c.searchMissing ? 1 : 0);
+    ctx->drop();
+  }
 }
 
 TEST(PostSmaaPixels, AMissingPartLeavesItOffAndNamesTheFile) {
