@@ -63,14 +63,15 @@ struct Fixture : test::RenderStack {
   ITexture* work = nullptr;
   IGvEffect* halfPlane = nullptr;
 
-  bool start(std::string& whyNot) {
+  // The engine's screen targets are half floats; the readable ones here are 8-bit.
+  bool start(std::string& whyNot, irr::video::ECOLOR_FORMAT format = irr::video::ECF_A8R8G8B8) {
     irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(kSize, kSize, whyNot);
     if (!opened || !build(opened)) return false;
     files.SmaaEnabled = true;
     for (const char* name : kRendererFileNames) files.Files.push_back((std::string(GAVO_SHADER_DIR) + "/" + name).c_str());
     files.Files[EGVRF_GAMMA] = dir.write("gamma.hlsl", kGamma).c_str();
     for (ITexture** texture : {&source, &target, &work})
-      *texture = driver->addRenderTargetTexture({kSize, kSize}, "smaa target", irr::video::ECF_A8R8G8B8);
+      *texture = driver->addRenderTargetTexture({kSize, kSize}, "smaa target", format);
     halfPlane = effects->createEffect(dir.write("half_plane.fx", kHalfPlane).c_str(), -1, nullptr, nullptr);
     return source && target && work && halfPlane;
   }
@@ -116,6 +117,17 @@ void writePictures(irr::video::IVideoDriver* driver, const std::vector<const Pic
   image->drop();
 }
 
+// The frame's green channel, its bottom row first as the targets hold it.
+Picture frameOf(irr::video::IVideoDriver* driver, const engine::PresentedFrame& presented) {
+  Picture picture(kSize, std::vector<float>(kSize, -1));
+  irr::video::IImage* shot = presented.createImage(driver);
+  if (!shot) return picture;
+  for (irr::u32 y = 0; y < kSize; ++y)
+    for (irr::u32 x = 0; x < kSize; ++x) picture[y][x] = shot->getPixel(x, kSize - 1 - y).getGreen() / 255.f;
+  shot->drop();
+  return picture;
+}
+
 // The fraction of the pixel inside the half-plane, from 16 x 16 samples.
 float coverage(const f32 (&edge)[3], irr::u32 x, irr::u32 y) {
   int inside = 0;
@@ -148,6 +160,7 @@ const EdgeCase kSlanted[] = {
     {"shallow, object above, falling", {-0.25f, -1, 45}, true},
     {"steep, object right", {1, -0.3f, -20}, false},
     {"steep, object left, other slope", {-1, -0.35f, 50}, false},
+    {"runs longer than the search", {-0.025f, 1, -30.3f}, true},
 };
 
 TEST(PostSmaaPixels, SlantedEdgesLoseTheirStairStepsAndApproachCoverage) {
@@ -171,7 +184,8 @@ TEST(PostSmaaPixels, SlantedEdgesLoseTheirStairStepsAndApproachCoverage) {
     for (irr::u32 y = 0; y < kSize; ++y)
       for (irr::u32 x = 0; x < kSize; ++x) {
         const float truth = coverage(c.edge, x, y);
-        ASSERT_EQ(before[y][x], truth >= 0.5f ? 1.f : 0.f) << "the source is aliased: " << x << "," << y;
+        const bool centreInside = c.edge[0] * (x + 0.5f) + c.edge[1] * (y + 0.5f) + c.edge[2] > 0;
+        ASSERT_EQ(before[y][x], centreInside ? 1.f : 0.f) << "the source is aliased: " << x << "," << y;
         errorBefore += std::fabs(before[y][x] - truth);
         errorAfter += std::fabs(after[y][x] - truth);
         if ((truth == 0 || truth == 1) && std::fabs(after[y][x] - truth) > 0.5f / 255) ++changedAway;
@@ -240,34 +254,45 @@ TEST(PostSmaaPixels, LinearSourceIsEncodedForEdgesAndBlendedAsItIs) {
 }
 
 // Straight to the display: the frame shows the same picture as the target would hold, with
-// the target's last row at the top (targets hold their bottom row first).
+// the target's last row at the top (targets hold their bottom row first); and on half-float
+// targets, as the engine's, the stair steps go as well.
 TEST(PostSmaaPixels, ToTheDisplayTheFrameShowsWhatTheTargetWouldHold) {
-  Fixture f;
-  std::string whyNot;
-  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
-  CGvPostSMAA smaa(f.driver, f.ext.get(), f.services.get());
-  ASSERT_TRUE(smaa.init(f.effects.get(), f.files));
   const EdgeCase& c = kSlanted[2];
-  f.driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
-  f.drawHalfPlane(c.edge, f.source);
-  EXPECT_TRUE(smaa.render(f.target, f.source, f.work, false, false));
-  f.driver->setRenderTarget(nullptr, false, false);
-  f.driver->endScene();
-  const Picture intoTarget = f.read(f.target);
+  for (irr::video::ECOLOR_FORMAT format : {irr::video::ECF_A8R8G8B8, irr::video::ECF_A16B16G16R16F}) {
+    SCOPED_TRACE(format);
+    Fixture f;
+    std::string whyNot;
+    if (!f.start(whyNot, format)) GTEST_SKIP() << whyNot;
+    CGvPostSMAA smaa(f.driver, f.ext.get(), f.services.get());
+    ASSERT_TRUE(smaa.init(f.effects.get(), f.files));
+    f.driver->beginScene(true, true, irr::video::SColor(255, 0, 0, 0));
+    f.drawHalfPlane(c.edge, f.source);
+    EXPECT_TRUE(smaa.render(f.target, f.source, f.work, false, false));
+    f.driver->setRenderTarget(nullptr, false, false);
+    f.driver->endScene();
+    const Picture intoTarget = f.read(f.target);
 
-  f.driver->beginScene(true, true, irr::video::SColor(255, 255, 0, 0));
-  EXPECT_TRUE(smaa.render(f.target, f.source, f.work, true, false));
-  engine::PresentedFrame presented;
-  presented.keep(f.driver);
-  f.driver->endScene();
-  irr::video::IImage* shot = presented.createImage(f.driver);
-  ASSERT_NE(shot, nullptr);
-  int differing = 0;
-  for (irr::u32 y = 0; y < kSize; ++y)
-    for (irr::u32 x = 0; x < kSize; ++x)
-      differing += std::fabs(shot->getPixel(x, kSize - 1 - y).getGreen() / 255.f - intoTarget[y][x]) > 1.5f / 255;
-  shot->drop();
-  EXPECT_EQ(differing, 0);
+    f.driver->beginScene(true, true, irr::video::SColor(255, 255, 0, 0));
+    EXPECT_TRUE(smaa.render(f.target, f.source, f.work, true, false));
+    engine::PresentedFrame presented;
+    presented.keep(f.driver);
+    f.driver->endScene();
+    const Picture shown = frameOf(f.driver, presented);
+    if (format == irr::video::ECF_A8R8G8B8) {
+      EXPECT_EQ(shown, intoTarget);
+      continue;
+    }
+    Picture aliased(kSize, std::vector<float>(kSize, 0));
+    double errorAliased = 0, errorShown = 0;
+    for (irr::u32 y = 0; y < kSize; ++y)
+      for (irr::u32 x = 0; x < kSize; ++x) {
+        aliased[y][x] = c.edge[0] * (x + 0.5f) + c.edge[1] * (y + 0.5f) + c.edge[2] > 0 ? 1.f : 0.f;
+        errorAliased += std::fabs(aliased[y][x] - coverage(c.edge, x, y));
+        errorShown += std::fabs(shown[y][x] - coverage(c.edge, x, y));
+      }
+    EXPECT_LT(hardSteps(shown, c.acrossRows), hardSteps(aliased, c.acrossRows) / 4);
+    EXPECT_LT(errorShown, errorAliased * 0.5);
+  }
 }
 
 // The advanced context makes it only when the file list enables it and every part loads; a
