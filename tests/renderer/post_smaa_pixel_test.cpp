@@ -330,8 +330,8 @@ TEST(PostSmaaPixels, AMissingPartLeavesItOffAndNamesTheFile) {
   Fixture f;
   std::string whyNot;
   if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
-  for (EGvRendererFile missing : {EGVRF_SMAA_EDGES, EGVRF_SMAA_BLENDING, EGVRF_GAMMA, EGVRF_AREA_TEXTURE,
-                                  EGVRF_SEARCH_TEXTURE}) {
+  for (EGvRendererFile missing : {EGVRF_SMAA_EDGES, EGVRF_SMAA_WEIGHTS, EGVRF_SMAA_BLENDING, EGVRF_GAMMA,
+                                  EGVRF_AREA_TEXTURE, EGVRF_SEARCH_TEXTURE}) {
     SGvRendererFileList files = f.files;
     files.Files[missing] = f.dir.file("missing.file").c_str();
     test::LogLines log;
