@@ -158,5 +158,123 @@ BENCHMARK(BM_TemporalBlend)->Unit(benchmark::kMillisecond);
 
 void BM_TemporalBlendReprojected(benchmark::State& state) { temporalBlend(state, 2); }
 BENCHMARK(BM_TemporalBlendReprojected)->Unit(benchmark::kMillisecond);
+// Morphological anti-aliasing: the three passes together on a picture full of slanted edges
+// (the real sequence, weights only where the stencil marks edges), and each pass by itself
+// (the weights pass then runs on every pixel).
+#include "renderer/post_smaa.h"
+
+namespace {
+
+// A chequerboard of 40-pixel cells turned by 20 degrees, two greys.
+const char* const kTurnedBoard =
+    "/*\n[GAVO_BEGIN]\n[GAVO_END]\n*/\n"
+    "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+    "VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+    "  VsOut o; o.position = position; o.uv = uv; return o;\n"
+    "}\n"
+    "float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {\n"
+    "  float2 p = uv * float2(1280, 720);\n"
+    "  float2 q = float2(0.9397 * p.x - 0.3420 * p.y, 0.3420 * p.x + 0.9397 * p.y) / 40;\n"
+    "  return frac(0.5 * (floor(q.x) + floor(q.y))) > 0.25 ? float4(0.8, 0.8, 0.8, 1) : float4(0.2, 0.2, 0.2, 1);\n"
+    "}\n";
+
+// The targets: the picture, the result (edges first), the weights, and a spare output.
+struct SmaaTargets {
+  irr::video::ITexture* source;
+  irr::video::ITexture* target;
+  irr::video::ITexture* work;
+  irr::video::ITexture* spare;
+};
+
+SmaaTargets smaaTargets() {
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  return {driver->findTexture("BackRTT[0]"), driver->findTexture("BackRTT[1]"), driver->findTexture("BackRTT[2]"),
+          driver->findTexture("BackRTT[3]")};
+}
+
+// The engine's file list; the source is never linear here, so the trivial pass stands in for
+// the gamma pass, which belongs to another part of the post-processing.
+gv::SGvRendererFileList smaaFiles() {
+  gv::SGvRendererFileList files;
+  for (const char* name : gv::kRendererFileNames) files.Files.push_back(name);
+  trivialPass();
+  files.Files[gv::EGVRF_GAMMA] = runFolder().file("TrivialPass.hlsl").c_str();
+  return files;
+}
+
+gv::CGvPostSMAA& benchSmaa() {
+  static gv::CGvPostSMAA smaa(gvEngine().driver, gvManager()->getVideoDriverExt(), gvManager()->getRenderServices());
+  if (!smaa.isReady()) smaa.init(gvManager()->getEffectManager(), smaaFiles());
+  return smaa;
+}
+
+void drawTurnedBoard(irr::video::ITexture* into) {
+  static gv::CGvPostEffect board;
+  if (!board.isLoaded()) {
+    const std::string file = runFolder().file("TurnedBoard.hlsl");
+    std::ofstream(file) << kTurnedBoard;
+    board.load(gvManager()->getEffectManager(), file.c_str());
+  }
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  driver->beginScene(false, false);
+  driver->setRenderTarget(into, false, false);
+  board.draw(gvManager()->getRenderServices(), nullptr);
+  driver->setRenderTarget(nullptr, false, false);
+  driver->endScene();
+}
+
+void BM_Smaa(benchmark::State& state) {
+  if (!startEngine()) return state.SkipWithError("no OpenGL display or no light pre-pass: run under xvfb-run");
+  gv::CGvPostSMAA& smaa = benchSmaa();
+  const SmaaTargets t = smaaTargets();
+  if (!smaa.isReady()) return state.SkipWithError("the anti-aliasing passes did not load");
+  drawTurnedBoard(t.source);
+  gv::bench::compareWithTrivialPass(state, t.source, t.target,
+                                    [&] { smaa.render(t.target, t.source, t.work, false, false); });
+}
+BENCHMARK(BM_Smaa)->Unit(benchmark::kMillisecond);
+
+// One of the three passes, loaded once, with the pixel size of the screen targets.
+const gv::CGvPostEffect& smaaPass(std::size_t index, irr::video::ITexture* target) {
+  static gv::CGvPostEffect passes[3];
+  const gv::EGvRendererFile names[3] = {gv::EGVRF_SMAA_EDGES, gv::EGVRF_SMAA_WEIGHTS, gv::EGVRF_SMAA_BLENDING};
+  gv::CGvPostEffect& pass = passes[index];
+  if (!pass.isLoaded()) pass.load(gvManager()->getEffectManager(), gv::gvRendererDataFile(smaaFiles(), names[index]).c_str());
+  const irr::core::dimension2du size = target->getSize();
+  const float metrics[4] = {1.f / size.Width, 1.f / size.Height, float(size.Width), float(size.Height)};
+  pass.setFloats("RtMetrics", metrics, 4);
+  return pass;
+}
+
+// One pass into the spare target: 0 edges, 1 weights (every pixel), 2 blending.
+void BM_SmaaPass(benchmark::State& state) {
+  if (!startEngine()) return state.SkipWithError("no OpenGL display or no light pre-pass: run under xvfb-run");
+  gv::CGvPostSMAA& smaa = benchSmaa();
+  const SmaaTargets t = smaaTargets();
+  if (!smaa.isReady()) return state.SkipWithError("the anti-aliasing passes did not load");
+  const auto index = static_cast<std::size_t>(state.range(0));
+  const gv::CGvPostEffect& pass = smaaPass(index, t.spare);
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  gv::IGvRenderServices* services = gvManager()->getRenderServices();
+  const gv::SGvRendererFileList files = smaaFiles();
+  irr::video::ITexture* area = driver->getTexture(gv::gvRendererDataFile(files, gv::EGVRF_AREA_TEXTURE).c_str());
+  irr::video::ITexture* search = driver->getTexture(gv::gvRendererDataFile(files, gv::EGVRF_SEARCH_TEXTURE).c_str());
+  // The earlier passes' results: the whole sequence leaves the weights in work, then the
+  // edges are drawn into the target again.
+  drawTurnedBoard(t.source);
+  driver->beginScene(false, false);
+  smaa.render(t.target, t.source, t.work, false, false);
+  driver->setRenderTarget(t.target, true, false, irr::video::SColor(0));
+  smaaPass(0, t.target).draw(services, t.source);
+  driver->setRenderTarget(nullptr, false, false);
+  driver->endScene();
+  irr::video::ITexture* const layers[3][6] = {{t.source}, {t.target, area, search}, {t.source, 0, 0, 0, 0, t.work}};
+  const irr::u32 counts[3] = {1, 3, 6};
+  gv::bench::compareWithTrivialPass(state, t.source, t.spare, [&] {
+    driver->setRenderTarget(t.spare, true, false, irr::video::SColor(0));
+    pass.drawLayers(services, layers[index], counts[index]);
+  });
+}
+BENCHMARK(BM_SmaaPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

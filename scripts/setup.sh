@@ -16,6 +16,8 @@ packages=(
   libgtest-dev libbenchmark-dev xvfb xauth libgl1-mesa-dri
   # frame capture into video files (ffmpeg encodes, ffprobe checks in tests)
   ffmpeg
+  # scripts that write engine data (a test checks their output against the committed files)
+  python3
 )
 
 missing=()

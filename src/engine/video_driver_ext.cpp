@@ -214,6 +214,10 @@ class CGvOpenGLVideoDriverExt final : public IGvVideoDriverExt {
     raw.stencilFunc = value;
     engine::applyStencilFunc();
   }
+  void clearStencil() override {
+    glClearStencil(0);
+    glClear(GL_STENCIL_BUFFER_BIT);
+  }
 
   SGvTextureLock* lockTextureCube(irr::video::ITexture* texture, s32 mode, u32 mipLevel, u32 face,
                                   SGvLockRecord& record) override {
@@ -314,6 +318,7 @@ class CGvNullVideoDriverExt final : public IGvVideoDriverExt {
   void setStencilEnable(bool) override {}
   void setStencilPass(s32) override {}
   void setStencilFunc(s32) override {}
+  void clearStencil() override {}
   SGvTextureLock* lockTextureCube(irr::video::ITexture*, s32, u32, u32, SGvLockRecord&) override { return nullptr; }
   SGvTextureLock* lockTexture2D(irr::video::ITexture*, s32, u32, SGvLockRecord&) override { return nullptr; }
   void unlock(SGvTextureLock*) override {}

@@ -48,6 +48,8 @@ class IGvVideoDriverExt {
   virtual void setStencilEnable(bool enable) = 0;
   virtual void setStencilPass(s32 operation) = 0;
   virtual void setStencilFunc(s32 comparison) = 0;
+  // Sets every stencil value of the bound target's depth-stencil buffer to 0.
+  virtual void clearStencil() = 0;
   // Face 0-5: +X, -X, +Y, -Y, +Z, -Z. Null (and an ERROR line) when the level cannot be locked.
   virtual SGvTextureLock* lockTextureCube(irr::video::ITexture* texture, s32 mode, u32 mipLevel, u32 face,
                                           SGvLockRecord& record) = 0;

@@ -1,0 +1,15 @@
+# Runs scripts/smaa_textures.py into a fresh folder and compares its two textures byte for
+# byte with the committed ones: the lookup textures are data we generate, never edit.
+file(REMOVE_RECURSE ${OUT})
+find_program(PYTHON3 python3 REQUIRED)
+execute_process(COMMAND ${PYTHON3} ${SCRIPT} ${OUT} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "smaa_textures.py failed: ${status}")
+endif()
+foreach(name AreaTexDX9.png SearchTex.png)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${name} ${COMMITTED}/${name} RESULT_VARIABLE differs)
+  if(NOT differs EQUAL 0)
+    message(FATAL_ERROR "${name}: the script's output differs from the committed texture")
+  endif()
+endforeach()
+file(REMOVE_RECURSE ${OUT})
