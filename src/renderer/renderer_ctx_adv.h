@@ -12,6 +12,8 @@
 #include "effects/binds/effect_bind.h"
 #include "effects/runtime/effect_manager.h"
 #include "renderer/light_renderers.h"
+#include "renderer/post_dof.h"
+#include "renderer/post_effect.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_settings.h"
 
@@ -77,12 +79,16 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   CGvRenderLightPass& getLightPass() { return *lightPass_; }
   CGvRenderLightVolumetric& getVolumetric() { return *volumetric_; }
   const SGvRendererServices& getServices() const { return services_; }
+  // The depth-of-field renderer and the gamma pass (linear to sRGB); null until loaded.
+  CGvPostDof* getDof() const { return dof_ && dof_->isLoaded() ? dof_.get() : nullptr; }
+  CGvPostEffect* getGamma() const { return gamma_ && gamma_->isLoaded() ? gamma_.get() : nullptr; }
 
  private:
   // Records the failure (format takes the file) and logs it unless a light renderer did.
   bool fail(const char* format, const char* file, bool alreadyLogged = false);
   stringc formatFailure(const char* format, const char* file) const;
   bool findTextures(const char* const* names, u32 count, std::vector<irr::video::ITexture*>& out) const;
+  bool loadDepthOfFieldAndGamma(const SGvRendererFileList& files);
 
   SGvRendererServices services_;
   SGvRendererCtxHeader header_;
@@ -92,6 +98,8 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   std::unique_ptr<CGvRenderLightPass> lightPass_;
   std::unique_ptr<CGvRenderLightVolumetric> volumetric_;
   std::vector<irr::video::ITexture*> glowTextures_;
+  std::unique_ptr<CGvPostDof> dof_;
+  std::unique_ptr<CGvPostEffect> gamma_;
   SGvRendererSettings settings_;
   SGvStreakSettings streak_;
   SGvAntiAliasSettings antiAlias_;

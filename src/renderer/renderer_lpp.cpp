@@ -133,9 +133,32 @@ bool CGvRendererLpp::render(ITexture* target) {
   services_->setRenderTargets(resultAndDepth, 2);
   drawList(scene_->getTransparentEffectList(), irr::scene::ESNRP_TRANSPARENT_EFFECT, nullptr, &noDepthWrite_);
 
-  copyTo(result, target);
+  renderDepthOfField(result);
+  if (!renderGamma(result, target)) copyTo(result, target);
   scene_->cleanUpFrame();
   if (header.ShowRenderTargets && !target) showRenderTargets();
+  return true;
+}
+
+ITexture* CGvRendererLpp::otherBackTarget(ITexture* result) const { return result == back_[0] ? back_[1] : back_[0]; }
+
+void CGvRendererLpp::renderDepthOfField(ITexture*& result) {
+  const SGvRendererSettings& settings = ctx_->getSettings();
+  CGvPostDof* dof = ctx_->getDof();
+  if (!settings.DepthOfFieldOn || !dof) return;
+  ITexture* output = otherBackTarget(result);
+  const bool drawn = settings.AdvancedDepthOfField == 0
+                         ? dof->renderPhysical(output, result, depth_, back_[2])
+                         : dof->renderArtist(output, result, depth_, back_[2], settings.RadiusScale);
+  if (drawn) result = output;
+}
+
+bool CGvRendererLpp::renderGamma(ITexture*& result, ITexture* destination) {
+  const CGvPostEffect* gamma = ctx_->getGamma();
+  if (!ctx_->getSettings().GammaOn || !gamma) return false;
+  driver_->setRenderTarget(destination, false, false);
+  if (!gamma->draw(services_, result)) return false;
+  result = destination;
   return true;
 }
 

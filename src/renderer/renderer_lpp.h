@@ -34,6 +34,13 @@ class CGvRendererLpp final : public IGvRenderer {
                 const char* technique, const irr::video::SOverrideMaterial* override);
   void registerDriverLights();
   void copyTo(irr::video::ITexture* source, irr::video::ITexture* target);
+  // "BackRTT[0]", or "BackRTT[1]" when the result is already in "BackRTT[0]".
+  irr::video::ITexture* otherBackTarget(irr::video::ITexture* result) const;
+  // With depth of field on: the result blurred into the other back target.
+  void renderDepthOfField(irr::video::ITexture*& result);
+  // With gamma on: the result encoded as sRGB into the destination (null: the frame buffer),
+  // which becomes the result; false when gamma is off.
+  bool renderGamma(irr::video::ITexture*& result, irr::video::ITexture* destination);
 
   CGvRendererCtxAdv* ctx_;
   irr::video::IVideoDriver* driver_;
