@@ -50,7 +50,7 @@ bool CGvPostDof::render(const CGvPostEffect& coc, ITexture* output, ITexture* so
     return false;
   }
   const f32 scale = std::isfinite(radiusScale) && radiusScale > 0 ? radiusScale : 0.f;
-  driver_->setRenderTarget(work, false, false);
+  services_->setRenderTargets(&work, 1);
   if (!coc.draw(services_, source, depth)) return false;
   return blur(source, work, depth, kDofFirstAngle, scale) && blur(output, source, depth, kDofSecondAngle, scale);
 }
@@ -58,7 +58,7 @@ bool CGvPostDof::render(const CGvPostEffect& coc, ITexture* output, ITexture* so
 bool CGvPostDof::blur(ITexture* target, ITexture* input, ITexture* depth, f32 angle, f32 radiusScale) {
   blur_.setFloat("angle", angle);
   blur_.setFloat("radiusScale", radiusScale);
-  driver_->setRenderTarget(target, false, false);
+  services_->setRenderTargets(&target, 1);
   return blur_.draw(services_, input, depth);
 }
 

@@ -13,6 +13,7 @@
 #include "renderer/post_dof.h"
 #include "renderer/renderer_ctx_adv.h"
 #include "renderer/renderer_manager.h"
+#include "renderer/render_commands.h"
 #include "support/gl_frame.h"
 #include "support/render_stack.h"
 #include "support/temp_dir.h"
@@ -30,10 +31,10 @@ constexpr f32 kFocus = 5, kFar = 50;
 // A full-screen pass of the test's own: `pixel` is the body of ps_main(uv).
 std::string passSource(const std::string& pixel) {
   return "/*\n[GAVO_BEGIN]\n"
-         "// float2 TargetSize : TargetSize : pixel\n// float Near : 0 : pixel\n// float Far : 0 : pixel\n"
+         "// float Near : 0 : pixel\n// float Far : 0 : pixel\n"
          "// float Value : 0 : pixel\n// texture 0 : : clamp_to_edge filterPoint noMipMap\n"
          "[GAVO_END]\n*/\n"
-         "float2 TargetSize; float Near; float Far; float Value;\n"
+         "float Near; float Far; float Value;\n"
          "sampler2D Source : register(s0);\n"
          "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
          "VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
@@ -42,7 +43,9 @@ std::string passSource(const std::string& pixel) {
          pixel + "\n}\n";
 }
 // Vertical stripes four pixels wide, white and black.
-const char* const kStripes = "return fmod(floor(uv.x * TargetSize.x), 8) < 4 ? float4(1, 1, 1, 1) : float4(0, 0, 0, 1);";
+const std::string kStripesSource =
+    "return fmod(floor(uv.x * " + std::to_string(kWidth) + "), 8) < 4 ? float4(1, 1, 1, 1) : float4(0, 0, 0, 1);";
+const char* const kStripes = kStripesSource.c_str();
 // The view depth: Near on the left half, Far on the right.
 const char* const kSplitDepth = "return float4(uv.x < 0.5 ? Near : Far, 0, 0, 1);";
 const char* const kConstant = "return float4(Value, Value, Value, 1);";
@@ -269,6 +272,137 @@ TEST(PostDofPixels, GammaEncodesLinearLightAsSrgb) {
     EXPECT_EQ(pixel.getRed(), pixel.getBlue()) << "linear " << c.linear;
     shot->drop();
   }
+}
+
+SGvCommandParameter integer(const char* name, irr::s32 value) {
+  SGvCommandParameter parameter;
+  parameter.Name = name;
+  parameter.Integer = value;
+  return parameter;
+}
+SGvCommandParameter shader(IGvEffect* effect) {
+  SGvCommandParameter parameter = integer("Shader", 0);
+  parameter.Kind = EGVCP_EFFECT;
+  parameter.Effect = effect;
+  return parameter;
+}
+SGvRenderCommand command(const char* cmd, std::vector<SGvCommandConnect> inputs, std::vector<SGvCommandConnect> outputs,
+                         std::vector<SGvCommandParameter> parameters = {}) {
+  return SGvRenderCommand{std::string("my ") + cmd, cmd, std::move(inputs), std::move(outputs), std::move(parameters)};
+}
+
+// The "Gamma" and "Depth of Field" commands draw with the context's passes and follow its
+// settings; off, they copy their source.
+TEST(PostDofPixels, TheCommandsFollowTheContextsSettings) {
+  START_OR_SKIP(f);
+  auto effect = [&](const char* name, const char* pixel, f32 value) {
+    IGvEffect* made = f.effects->createEffect(f.dir.write(name, passSource(pixel)).c_str(), -1, nullptr, nullptr);
+    EXPECT_NE(made, nullptr) << f.effects->getLastError().c_str();
+    if (made) made->setFloatByName("Value", value), made->setFloatByName("Near", kFocus), made->setFloatByName("Far", kFar);
+    return made;
+  };
+  IGvEffect* grey = effect("grey.hlsl", kConstant, 0.5f);
+  ASSERT_NE(grey, nullptr);
+  SGvRendererSettings& settings = f.ctx->getSettings();
+  settings.FocalDistance = kFocus;
+  settings.FStop = 1;
+  struct Case {
+    const char* what;
+    const char* cmd;
+    irr::s32 when;
+    bool settingOn;
+    int expected;  // gamma: the grey read back; depth of field: the far half's contrast at most
+  } cases[] = {
+      {"gamma", "Gamma", 0, false, 188},
+      {"gamma when on, off", "Gamma", 1, false, 128},
+      {"gamma when on, on", "Gamma", 1, true, 188},
+      {"depth of field on", "Depth of Field", 0, true, 90},
+      {"depth of field off", "Depth of Field", 0, false, 256},
+  };
+  for (const Case& c : cases) {
+    const bool gamma = std::string(c.cmd) == "Gamma";
+    settings.GammaOn = gamma && c.settingOn;
+    settings.DepthOfFieldOn = !gamma && c.settingOn;
+    std::vector<SGvRenderCommand> commands;
+    if (gamma) {
+      commands = {command("Shader", {}, {{"Color0", "BackRTT[0]"}}, {shader(grey)}),
+                  command("Gamma", {{"in", "BackRTT[0]"}}, {{"out", "Display"}}, {integer("When", c.when)})};
+    } else {
+      commands = {command("Depth of Field", {{"Source", "BackRTT[0]"}, {"Depth", "DepthRTT"}, {"Work", "BackRTT[2]"}},
+                          {{"out", "Display"}}),
+                  };
+    }
+    IGvRenderer* renderer = f.renderers->createRendererCmds(f.ctx, {"Lpp.hlsl", "Forward.hlsl", commands});
+    ASSERT_NE(renderer, nullptr) << c.what;
+    irr::video::IImage* shot = f.frame([&] {
+      if (!gamma) f.paintScene();
+      EXPECT_TRUE(renderer->render(nullptr));
+    });
+    ASSERT_NE(shot, nullptr);
+    if (gamma) {
+      EXPECT_NEAR(shot->getPixel(kWidth / 2, kHeight / 2).getRed(), c.expected, 1.5) << c.what;
+    } else {
+      EXPECT_GT(focusedContrast(shot), 230) << c.what;
+      if (c.settingOn) EXPECT_LT(farContrast(shot), c.expected) << c.what;
+      else EXPECT_GT(farContrast(shot), 230) << c.what;
+    }
+    shot->drop();
+    renderer->drop();
+  }
+  grey->drop();
+}
+
+// The light pre-pass renderer: an unlit floor of grey (0.5) and black stripes fills the view;
+// nothing writes its depth, so it counts as far background.
+TEST(PostDofPixels, TheLightPrePassBlursAndEncodesItsFrame) {
+  START_OR_SKIP(f);
+  irr::video::IImage* image = f.driver->createImage(irr::video::ECF_A8R8G8B8, {8, 8});
+  for (u32 y = 0; y < 8; ++y)
+    for (u32 x = 0; x < 8; ++x) image->setPixel(x, y, y < 4 ? SColor(255, 128, 128, 128) : SColor(255, 0, 0, 0));
+  ITexture* stripeTexture = f.driver->addTexture("floor stripes", image);
+  image->drop();
+  irr::scene::ISceneManager* smgr = f.device->getSceneManager();
+  irr::scene::IMesh* plane =
+      smgr->getGeometryCreator()->createHillPlaneMesh({40, 40}, {1, 1}, nullptr, 0, {0, 0}, {8, 8});
+  irr::scene::IMeshSceneNode* floor = smgr->addMeshSceneNode(plane);
+  plane->drop();
+  floor->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+  floor->setMaterialTexture(0, stripeTexture);
+  floor->getMaterial(0).TextureLayer[0].BilinearFilter = false;
+  f.camera->setFOV(irr::core::PI / 2.5f);
+  f.camera->setPosition({0, 20, -0.01f});
+  f.camera->setTarget({0, 0, 0});
+  IGvRenderer* renderer = f.renderers->createRendererLpp(f.ctx, {"Lpp.hlsl", "Forward.hlsl"});
+  ASSERT_NE(renderer, nullptr);
+  SGvRendererSettings& settings = f.ctx->getSettings();
+  // A wide lens focused 10 cm away at f/0.5: the background gets the widest blur.
+  settings.FocalDistance = 0.1f;
+  settings.FStop = 0.5f;
+  struct Case {
+    const char* what;
+    bool dof, gamma;
+    int brightest;
+    bool blurred;
+  } cases[] = {
+      {"plain", false, false, 128, false},
+      {"gamma", false, true, 188, false},
+      {"depth of field", true, false, 128, true},
+  };
+  for (const Case& c : cases) {
+    settings.DepthOfFieldOn = c.dof;
+    settings.GammaOn = c.gamma;
+    irr::video::IImage* shot = f.frame([&] { EXPECT_TRUE(renderer->render(nullptr)); });
+    ASSERT_NE(shot, nullptr);
+    if (c.dof) f.driver->writeImageToFile(shot, (std::string(GAVO_PICTURE_DIR) + "/dof_lpp.png").c_str());
+    const int spread = contrast(shot, 8, kWidth - 8);
+    if (c.blurred) {
+      EXPECT_LT(spread, 50) << c.what;
+    } else {
+      EXPECT_NEAR(spread, c.brightest, 3) << c.what;
+    }
+    shot->drop();
+  }
+  renderer->drop();
 }
 
 }  // namespace
