@@ -292,7 +292,8 @@ SGvRenderCommand command(const char* cmd, std::vector<SGvCommandConnect> inputs,
 }
 
 // The "Gamma" and "Depth of Field" commands draw with the context's passes and follow its
-// settings; off, they copy their source.
+// settings; off, they copy their source. Each case is a new renderer whose "Shader" commands
+// paint its input into the target the last case's passes drew into.
 TEST(PostDofPixels, TheCommandsFollowTheContextsSettings) {
   START_OR_SKIP(f);
   auto effect = [&](const char* name, const char* pixel, f32 value) {
@@ -302,7 +303,9 @@ TEST(PostDofPixels, TheCommandsFollowTheContextsSettings) {
     return made;
   };
   IGvEffect* grey = effect("grey.hlsl", kConstant, 0.5f);
-  ASSERT_NE(grey, nullptr);
+  IGvEffect* stripes = effect("stripes.hlsl", kStripes, 0);
+  IGvEffect* depth = effect("depth.hlsl", kSplitDepth, 0);
+  ASSERT_TRUE(grey && stripes && depth);
   SGvRendererSettings& settings = f.ctx->getSettings();
   settings.FocalDistance = kFocus;
   settings.FStop = 1;
@@ -328,16 +331,15 @@ TEST(PostDofPixels, TheCommandsFollowTheContextsSettings) {
       commands = {command("Shader", {}, {{"Color0", "BackRTT[0]"}}, {shader(grey)}),
                   command("Gamma", {{"in", "BackRTT[0]"}}, {{"out", "Display"}}, {integer("When", c.when)})};
     } else {
-      commands = {command("Depth of Field", {{"Source", "BackRTT[0]"}, {"Depth", "DepthRTT"}, {"Work", "BackRTT[2]"}},
+      commands = {command("Shader", {}, {{"Color0", "BackRTT[0]"}}, {shader(stripes)}),
+                  command("Shader", {}, {{"Color0", "DepthRTT"}}, {shader(depth)}),
+                  command("Depth of Field", {{"Source", "BackRTT[0]"}, {"Depth", "DepthRTT"}, {"Work", "BackRTT[2]"}},
                           {{"out", "Display"}}),
                   };
     }
     IGvRenderer* renderer = f.renderers->createRendererCmds(f.ctx, {"Lpp.hlsl", "Forward.hlsl", commands});
     ASSERT_NE(renderer, nullptr) << c.what;
-    irr::video::IImage* shot = f.frame([&] {
-      if (!gamma) f.paintScene();
-      EXPECT_TRUE(renderer->render(nullptr));
-    });
+    irr::video::IImage* shot = f.frame([&] { EXPECT_TRUE(renderer->render(nullptr)); });
     ASSERT_NE(shot, nullptr);
     if (gamma) {
       EXPECT_NEAR(shot->getPixel(kWidth / 2, kHeight / 2).getRed(), c.expected, 1.5) << c.what;
@@ -349,7 +351,7 @@ TEST(PostDofPixels, TheCommandsFollowTheContextsSettings) {
     shot->drop();
     renderer->drop();
   }
-  grey->drop();
+  for (IGvEffect* made : {grey, stripes, depth}) made->drop();
 }
 
 // The light pre-pass renderer: an unlit floor of grey (0.5) and black stripes fills the view;
