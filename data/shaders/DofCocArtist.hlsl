@@ -36,5 +36,7 @@ float blurAmount(float depth) {
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
   float2 at = targetUv(uv);
-  return float4(tex2D(Source, at).rgb, storedRadius(blurAmount(tex2D(Depth, at).r) * DOF_MAX_RADIUS));
+  float depth = tex2D(Depth, at).r;
+  bool nearSide = sceneDepth(depth) < DofFocalRangeFocused;
+  return float4(tex2D(Source, at).rgb, storedCoc(blurAmount(depth) * DOF_MAX_RADIUS, nearSide));
 }

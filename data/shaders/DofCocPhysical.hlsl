@@ -45,5 +45,7 @@ float radiusPixels(float depth) {
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
   float2 at = targetUv(uv);
-  return float4(tex2D(Source, at).rgb, storedRadius(radiusPixels(tex2D(Depth, at).r)));
+  float depth = tex2D(Depth, at).r;
+  bool nearSide = depth > 0 && depth < FocalDistance;
+  return float4(tex2D(Source, at).rgb, storedCoc(radiusPixels(depth), nearSide));
 }

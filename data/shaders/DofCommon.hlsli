@@ -2,9 +2,11 @@
 // render target, and how the circle of confusion is stored.
 //
 // The circle-of-confusion passes write the picture's colour in rgb and the blur radius in
-// alpha, as a fraction of DOF_MAX_RADIUS pixels (0 sharp, 1 the widest blur), so that an
-// 8-bit work texture holds it as well as a float one. Dof.hlsl reads it back and scales it by
-// its radiusScale.
+// alpha, signed (negative in front of the focus, positive behind it) as a fraction of
+// DOF_MAX_RADIUS pixels and stored as 0.5 + 0.5 x that fraction (0 the nearest widest blur,
+// 0.5 sharp, 1 the farthest widest blur), so that an 8-bit work texture holds it as well as a
+// float one. The stored value grows with the depth, so Dof.hlsl orders pixels by it without
+// reading the depth again, and scales the radius by its radiusScale.
 
 // The widest blur radius in pixels of the full-size picture.
 #define DOF_MAX_RADIUS 12.0
@@ -31,8 +33,15 @@ float sceneDepth(float stored) {
   return stored > 0 ? stored : 1e30;
 }
 
-// A stored radius in 0..1; anything else (negative, NaN) is sharp, too wide is the widest.
-float storedRadius(float radiusPixels) {
+// The stored circle of confusion of a blur radius (pixels) on the near or far side of the
+// focus. A negative or NaN radius is sharp, a too wide one the widest.
+float storedCoc(float radiusPixels, bool nearSide) {
   float r = radiusPixels / DOF_MAX_RADIUS;
-  return r >= 0 ? min(r, 1) : 0;
+  r = r >= 0 ? min(r, 1) : 0;
+  return 0.5 + (nearSide ? -0.5 : 0.5) * r;
+}
+
+// The blur radius (in units of DOF_MAX_RADIUS) of a stored circle of confusion.
+float storedRadius(float stored) {
+  return abs(stored * 2 - 1);
 }

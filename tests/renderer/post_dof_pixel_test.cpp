@@ -91,13 +91,14 @@ struct Fixture : test::RenderStack {
     gvLogReset();
   }
   // Draws one of the test's passes into `target` (null: the frame buffer).
-  void draw(ITexture* target, const char* pixel, f32 value = 0, ITexture* input = nullptr) {
+  void draw(ITexture* target, const char* pixel, f32 value = 0, ITexture* input = nullptr, f32 nearDepth = kFocus,
+            f32 farDepth = kFar) {
     CGvPostEffect pass;
     static int made = 0;
     ASSERT_TRUE(pass.load(effects.get(), dir.write("pass" + std::to_string(made++) + ".hlsl", passSource(pixel)).c_str()))
         << effects->getLastError().c_str();
-    pass.setFloat("Near", kFocus);
-    pass.setFloat("Far", kFar);
+    pass.setFloat("Near", nearDepth);
+    pass.setFloat("Far", farDepth);
     pass.setFloat("Value", value);
     driver->setRenderTarget(target, false, false);
     pass.draw(services.get(), input);
@@ -177,12 +178,33 @@ TEST(PostDofPixels, TheFarHalfIsBlurredAndTheFocusedHalfStaysSharp) {
     if (c.artist && c.blurred) f.driver->writeImageToFile(shot, (std::string(GAVO_PICTURE_DIR) + "/dof_artist.png").c_str());
     if (!c.artist) f.driver->writeImageToFile(shot, (std::string(GAVO_PICTURE_DIR) + "/dof_physical.png").c_str());
     EXPECT_GT(focusedContrast(shot), 230) << c.what;
+    EXPECT_GT(contrast(shot, kWidth / 2 - 8, kWidth / 2), 230) << c.what << ": the background spilled over";
     if (c.blurred)
       EXPECT_LT(farContrast(shot), 90) << c.what;
     else
       EXPECT_GT(farContrast(shot), 230) << c.what;
     shot->drop();
   }
+}
+
+// A blurred foreground (left, 1 unit from the camera) spreads over the sharp picture behind it.
+TEST(PostDofPixels, ABlurredForegroundSpillsOverTheFocusedPicture) {
+  START_OR_SKIP(f);
+  CGvPostDof* dof = f.ctx->getDof();
+  ASSERT_NE(dof, nullptr);
+  SGvRendererSettings& settings = f.ctx->getSettings();
+  settings.FocalDistance = kFocus;
+  settings.FStop = 1;
+  irr::video::IImage* shot = f.frame([&] {
+    f.draw(f.back[0], kStripes);
+    f.draw(f.depth, kSplitDepth, 0, nullptr, 1.f, kFocus);
+    EXPECT_TRUE(dof->renderPhysical(nullptr, f.back[0], f.depth, f.back[2]));
+  });
+  ASSERT_NE(shot, nullptr);
+  EXPECT_LT(focusedContrast(shot), 90) << "the foreground is blurred";
+  EXPECT_GT(farContrast(shot), 230) << "the focused half, away from the edge";
+  EXPECT_LT(contrast(shot, kWidth / 2, kWidth / 2 + 6), 200) << "the foreground reaches over the edge";
+  shot->drop();
 }
 
 // Settings a scene channel or script can produce: no blur pass may write a non-finite value.
