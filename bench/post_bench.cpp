@@ -276,5 +276,37 @@ void BM_SmaaPass(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SmaaPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+// Depth of field and gamma.
+namespace {
+
+// Linear to sRGB over the whole picture; goal: at most 1.2 times the trivial pass.
+void BM_Gamma(benchmark::State& state) {
+  if (!startEngine()) return state.SkipWithError("no OpenGL display or no light pre-pass: run under xvfb-run");
+  const gv::CGvPostEffect* gamma = context()->getGamma();
+  if (!gamma) return state.SkipWithError("the gamma pass is not loaded");
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  irr::video::ITexture* input = driver->findTexture("BackRTT[0]");
+  irr::video::ITexture* output = driver->findTexture("BackRTT[1]");
+  gv::bench::compareWithTrivialPass(state, input, output, [&] {
+    driver->setRenderTarget(output, false, false);
+    gamma->draw(gvManager()->getRenderServices(), input);
+  });
+}
+BENCHMARK(BM_Gamma)->Unit(benchmark::kMillisecond);
+
+// The physical depth of field: the circle-of-confusion pass and the two blurs (25 taps each).
+void BM_DepthOfField(benchmark::State& state) {
+  if (!startEngine()) return state.SkipWithError("no OpenGL display or no light pre-pass: run under xvfb-run");
+  gv::CGvPostDof* dof = context()->getDof();
+  if (!dof) return state.SkipWithError("the depth-of-field passes are not loaded");
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  irr::video::ITexture* source = driver->findTexture("BackRTT[0]");
+  irr::video::ITexture* output = driver->findTexture("BackRTT[1]");
+  irr::video::ITexture* work = driver->findTexture("BackRTT[2]");
+  irr::video::ITexture* depth = driver->findTexture("DepthRTT");
+  gv::bench::compareWithTrivialPass(state, source, output,
+                                    [&] { dof->renderPhysical(output, source, depth, work); });
+}
+BENCHMARK(BM_DepthOfField)->Unit(benchmark::kMillisecond);
 
 }  // namespace

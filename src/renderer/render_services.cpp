@@ -112,6 +112,10 @@ CGvRenderServices::~CGvRenderServices() {
 
 bool CGvRenderServices::setRenderTargets(ITexture* const* textures, u32 count) {
   if (count == 0 || !textures || !textures[0]) return driver_->setRenderTarget(nullptr, false, false);
+  // Irrlicht keeps the last target list and takes an equal one as already bound; a one-texture
+  // list stays remembered after other targets were bound directly, so the same texture would
+  // not be bound again. One texture goes the direct way.
+  if (count == 1) return driver_->setRenderTarget(textures[0], false, false);
   targets_.set_used(0);
   for (u32 i = 0; i < count; ++i) targets_.push_back(irr::video::IRenderTarget(textures[i]));
   return driver_->setRenderTarget(targets_, false, false);

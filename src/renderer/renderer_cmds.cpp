@@ -57,6 +57,25 @@ struct SGvCmdExecution {
 
 namespace {
 
+// The advanced context's settings as the commands read them.
+SGvCmdFrameSettings cmdSettingsOf(CGvRendererCtxAdv& ctx) {
+  const SGvRendererSettings& from = ctx.getSettings();
+  SGvCmdFrameSettings to;
+  to.Baking = from.Baking != 0;
+  to.GlowOn = from.GlowOn != 0;
+  to.GlowIntensity = from.GlowIntensity;
+  to.GlowRadius = from.GlowRadius;
+  to.StreakOn = from.StreakOn != 0;
+  to.GammaOn = from.GammaOn != 0;
+  to.DepthOfFieldOn = from.DepthOfFieldOn != 0;
+  to.ArtistDepthOfField = from.AdvancedDepthOfField != 0;
+  to.DofRadiusScale = from.RadiusScale;
+  to.SmaaEnabled = ctx.isSmaaEnabled();
+  to.AntialiasMode = ctx.getAntiAliasSettings().Mode;
+  to.AntialiasLocation = from.AaLocation;
+  return to;
+}
+
 struct SBuild {
   irr::video::IVideoDriver* Driver;
   CGvFlipFlopRings* Rings;
@@ -147,6 +166,12 @@ class CGvRenderCmd {
     ITexture* source = resolve(frame, input);
     bind(frame, resolve(frame, output));
     frame.Services->Services->copyTexture(source);
+  }
+  // The output of a command that reads `input`: when both are one ring, the ring moves on
+  // first, so that the output is the member after the input.
+  static ITexture* resolveOutput(SGvCmdExecution& frame, const SConnection& input, const SConnection& output) {
+    if (sameRing(input, output)) frame.Rings->advance(output.Ring);
+    return resolve(frame, output);
   }
   // Stages of the post chain come with it; until then they say so once and draw nothing.
   void notAvailable(const char* what) { warnOnce("%s is not available in this build", what); }
@@ -460,11 +485,20 @@ class CGvRenderCmdStage final : public CGvRenderCmd {
           copyThrough(frame, input_, output_);
           return;
         }
-        notAvailable("the gamma stage of the post chain");
+        drawGamma(frame);
         return;
     }
   }
  private:
+  void drawGamma(SGvCmdExecution& frame) {
+    if (!needsAdvancedContext(frame, "the gamma stage")) return;
+    const CGvPostEffect* gamma = frame.Advanced->getGamma();
+    if (!gamma) return;
+    ITexture* input = resolve(frame, input_);
+    bind(frame, resolveOutput(frame, input_, output_));
+    gamma->draw(frame.Services->Services, input);
+  }
+
   EKind kind_;
   bool when_ = false;
   SConnection input_, output_;
@@ -494,7 +528,7 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
           copyThrough(frame, source_, output_);
           return;
         }
-        notAvailable("the depth-of-field stage of the post chain");
+        drawDepthOfField(frame);
         return;
       case ANTIALIAS: executeAntialias(frame); return;
     }
@@ -552,6 +586,20 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
   static void copyInto(SGvCmdExecution& frame, ITexture* target, ITexture* texture) {
     frame.Driver->setRenderTarget(target, false, false);
     frame.Services->Services->copyTexture(texture);
+  }
+
+  void drawDepthOfField(SGvCmdExecution& frame) {
+    if (!needsAdvancedContext(frame, "the depth-of-field stage")) return;
+    CGvPostDof* dof = frame.Advanced->getDof();
+    if (!dof) return;
+    ITexture* source = resolve(frame, source_);
+    ITexture* output = resolveOutput(frame, source_, output_);
+    ITexture* depth = resolve(frame, depth_);
+    ITexture* work = resolve(frame, work_);
+    if (frame.Settings.ArtistDepthOfField)
+      dof->renderArtist(output, source, depth, work, frame.Settings.DofRadiusScale);
+    else
+      dof->renderPhysical(output, source, depth, work);
   }
 
   EKind kind_;
@@ -650,9 +698,12 @@ bool CGvRendererCmds::render(ITexture* target) {
   frame.Ctx = ctx_;
   frame.Advanced = dynamic_cast<CGvRendererCtxAdv*>(ctx_);
   const auto* settingsSource = dynamic_cast<const IGvCmdSettingsSource*>(ctx_);
-  frame.Settings = settingsSource ? settingsSource->getCmdFrameSettings() : SGvCmdFrameSettings();
+  frame.Settings = frame.Advanced   ? cmdSettingsOf(*frame.Advanced)
+                   : settingsSource ? settingsSource->getCmdFrameSettings()
+                                    : SGvCmdFrameSettings();
   frame.Display = target;
   frame.Rings = rings_.get();
+  if (frame.Advanced) frame.Advanced->updateFrameValues();
   // The scene manager's own drawAll would animate the scene; this renderer does it instead.
   services_.Device->getSceneManager()->getRootSceneNode()->OnAnimate(services_.Device->getTimer()->getTime());
   services_.Scene->prepareFrame();

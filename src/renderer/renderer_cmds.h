@@ -31,13 +31,16 @@ struct SGvCmdFrameSettings {
   bool StreakOn = false;
   bool GammaOn = false;
   bool DepthOfFieldOn = false;
+  bool ArtistDepthOfField = false;  // the artist's focal ranges instead of the physical lens
+  irr::f32 DofRadiusScale = 0;      // the artist's blur scale
   bool SmaaEnabled = false;
   irr::s32 AntialiasMode = 0;
   irr::s32 AntialiasLocation = 1;
 };
 
-// A render context that carries per-frame settings implements this as well; the command
-// renderer reads every setting as off with a context that does not.
+// A render context that carries per-frame settings implements this as well (the advanced
+// context's settings are read directly); the command renderer reads every setting as off with
+// a context that has none.
 class IGvCmdSettingsSource {
  public:
   virtual ~IGvCmdSettingsSource() = default;

@@ -1,5 +1,6 @@
 #include "renderer/renderer_ctx_adv.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "core/log.h"
@@ -30,6 +31,8 @@ const char* const kGlowTextures[] = {"HalfScreen[0]",        "HalfScreen[1]",   
                                      "ThirtyTwothScreen[0]", "ThirtyTwothScreen[1]", "SixtyFourthScreen[0]",
                                      "SixtyFourthScreen[1]"};
 const char* const kShadowMapTargets[] = {"ShadowMap.256", "ShadowMap.512", "ShadowMap.512.1", "ShadowMap.1024"};
+
+f32 finiteOrZero(f32 value) { return std::isfinite(value) ? value : 0.f; }
 
 }  // namespace
 
@@ -108,6 +111,7 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   const std::string depthClear = gvRendererDataFile(files, EGVRF_DEPTH_CLEAR);
   depthClear_ = services_.Effects->createEffect(depthClear.c_str(), -1, nullptr, nullptr);
   if (!depthClear_) return fail("CGvRendererCtxAdv failed to load %s", depthClear.c_str());
+  if (!loadDepthOfFieldAndGamma(files)) return false;
   // Post-processing (blurs, streaks, glow, depth of field, SMAA, gamma and the post chain)
   // belongs to its own subsystem; until it joins, frames go without it.
   gvLog(GVLOG_INFO, "CGvRendererCtxAdv: post-processing (blur, streaks, glow, depth of field, anti-aliasing, "
@@ -129,6 +133,18 @@ bool CGvRendererCtxAdv::initAntialias(const SGvRendererFileList& files) {
   return true;
 }
 
+bool CGvRendererCtxAdv::loadDepthOfFieldAndGamma(const SGvRendererFileList& files) {
+  dof_ = std::make_unique<CGvPostDof>(services_.Device->getVideoDriver(), services_.Render);
+  std::string failed;
+  if (!dof_->init(services_.Effects, gvRendererDataFile(files, EGVRF_DOF_COC_ARTIST),
+                  gvRendererDataFile(files, EGVRF_DOF_COC_PHYSICAL), gvRendererDataFile(files, EGVRF_DOF), failed))
+    return fail("CGvPostEffect failed to load %s", failed.c_str());
+  gamma_ = std::make_unique<CGvPostEffect>();
+  const std::string gamma = gvRendererDataFile(files, EGVRF_GAMMA);
+  if (!gamma_->load(services_.Effects, gamma.c_str())) return fail("CGvPostEffect failed to load %s", gamma.c_str());
+  return true;
+}
+
 void CGvRendererCtxAdv::applyBaking(bool baking) {
   settings_.Baking = baking ? 1 : 0;
   if (!baking) return;
@@ -143,11 +159,13 @@ void CGvRendererCtxAdv::updateFrameValues() {
     semantics_->setFloat("BloomThreshold", settings_.BloomOn ? settings_.BloomThreshold : 100000.f);
     semantics_->setFloat("BloomIntensity", settings_.BloomOn ? settings_.BloomIntensity : 0.f);
     semantics_->setFloat("GlowSurfaceIntensity", settings_.GlowSurfaceIntensity);
-    semantics_->setFloat("FocalDistance", settings_.FocalDistance);
-    semantics_->setFloat("FStop", settings_.FStop);
-    semantics_->setFloat("DofFocalRangeMin", settings_.FocalRangeMin);
-    semantics_->setFloat("DofFocalRangeFocused", settings_.FocalRangeFocused);
-    semantics_->setFloat("DofFocalRangeMax", settings_.FocalRangeMax);
+    // Scene channels can carry NaN or infinities: the depth-of-field passes get 0 instead
+    // (and clamp what they get).
+    semantics_->setFloat("FocalDistance", finiteOrZero(settings_.FocalDistance));
+    semantics_->setFloat("FStop", finiteOrZero(settings_.FStop));
+    semantics_->setFloat("DofFocalRangeMin", finiteOrZero(settings_.FocalRangeMin));
+    semantics_->setFloat("DofFocalRangeFocused", finiteOrZero(settings_.FocalRangeFocused));
+    semantics_->setFloat("DofFocalRangeMax", finiteOrZero(settings_.FocalRangeMax));
   }
   lightBuffer_->setDebug(header_.ShowRenderTargets != 0);
 }

@@ -13,6 +13,8 @@
 #include "effects/runtime/effect_manager.h"
 #include "renderer/light_renderers.h"
 #include "renderer/post_smaa.h"
+#include "renderer/post_dof.h"
+#include "renderer/post_effect.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_settings.h"
 
@@ -85,6 +87,9 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   // enabled in the file list.
   CGvPostAntialias* getAntialias() const { return antialias_.get(); }
   const SGvRendererServices& getServices() const { return services_; }
+  // The depth-of-field renderer and the gamma pass (linear to sRGB); null until loaded.
+  CGvPostDof* getDof() const { return dof_ && dof_->isLoaded() ? dof_.get() : nullptr; }
+  CGvPostEffect* getGamma() const { return gamma_ && gamma_->isLoaded() ? gamma_.get() : nullptr; }
 
  private:
   // Records the failure (format takes the file) and logs it unless a light renderer did.
@@ -94,6 +99,7 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   // Loads the anti-aliasing passes; a missing part leaves them off without failing the context.
   void initSmaa(const SGvRendererFileList& files);
   bool initAntialias(const SGvRendererFileList& files);
+  bool loadDepthOfFieldAndGamma(const SGvRendererFileList& files);
 
   SGvRendererServices services_;
   SGvRendererCtxHeader header_;
@@ -105,6 +111,8 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   std::unique_ptr<CGvPostSMAA> smaa_;
   std::unique_ptr<CGvPostAntialias> antialias_;
   std::vector<irr::video::ITexture*> glowTextures_;
+  std::unique_ptr<CGvPostDof> dof_;
+  std::unique_ptr<CGvPostEffect> gamma_;
   SGvRendererSettings settings_;
   SGvStreakSettings streak_;
   SGvAntiAliasSettings antiAlias_;

@@ -150,7 +150,11 @@ bool CGvRendererLpp::render(ITexture* target) {
   services_->setRenderTargets(resultAndDepth, 2);
   drawList(scene_->getTransparentEffectList(), irr::scene::ESNRP_TRANSPARENT_EFFECT, nullptr, &noDepthWrite_);
 
-  if (!renderAntialiasAfter(result, target, cameraCut)) copyTo(result, target);
+  renderDepthOfField(result);
+  SGvAntiAliasSettings antialias;
+  const bool antialiasAfter = antialiasAt(kAntialiasAfterGamma, target, antialias);
+  const bool gammaDrawn = renderGamma(result, antialiasAfter ? otherBackTarget(result) : target);
+  if (!renderAntialiasAfter(result, target, cameraCut) && !gammaDrawn) copyTo(result, target);
   scene_->cleanUpFrame();
   if (header.ShowRenderTargets && !target) showRenderTargets();
   return true;
@@ -182,6 +186,26 @@ bool CGvRendererLpp::renderAntialiasAfter(ITexture*& result, ITexture* target, b
   // Nothing drawn, or drawn into a texture of ours: the frame's target still needs the result.
   if (target ? output != target : output == result) copyTo(output, target);
   result = output;
+  return true;
+}
+
+void CGvRendererLpp::renderDepthOfField(ITexture*& result) {
+  const SGvRendererSettings& settings = ctx_->getSettings();
+  CGvPostDof* dof = ctx_->getDof();
+  if (!settings.DepthOfFieldOn || !dof) return;
+  ITexture* output = otherBackTarget(result);
+  const bool drawn = settings.AdvancedDepthOfField == 0
+                         ? dof->renderPhysical(output, result, depth_, back_[2])
+                         : dof->renderArtist(output, result, depth_, back_[2], settings.RadiusScale);
+  if (drawn) result = output;
+}
+
+bool CGvRendererLpp::renderGamma(ITexture*& result, ITexture* destination) {
+  const CGvPostEffect* gamma = ctx_->getGamma();
+  if (!ctx_->getSettings().GammaOn || !gamma) return false;
+  driver_->setRenderTarget(destination, false, false);
+  if (!gamma->draw(services_, result)) return false;
+  result = destination;
   return true;
 }
 

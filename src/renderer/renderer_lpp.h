@@ -43,6 +43,11 @@ class CGvRendererLpp final : public IGvRenderer {
   void renderAntialiasBefore(irr::video::ITexture*& result, irr::video::ITexture* target, bool cameraCut);
   // Anti-aliasing after gamma into the frame's target; false when it does not run.
   bool renderAntialiasAfter(irr::video::ITexture*& result, irr::video::ITexture* target, bool cameraCut);
+  // With depth of field on: the result blurred into the other back target.
+  void renderDepthOfField(irr::video::ITexture*& result);
+  // With gamma on: the result encoded as sRGB into the destination (null: the frame buffer),
+  // which becomes the result; false when gamma is off.
+  bool renderGamma(irr::video::ITexture*& result, irr::video::ITexture* destination);
 
   CGvRendererCtxAdv* ctx_;
   irr::video::IVideoDriver* driver_;
