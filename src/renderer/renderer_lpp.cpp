@@ -101,6 +101,8 @@ bool CGvRendererLpp::render(ITexture* target) {
   scene_->prepareFrame();
   services_->getShadowCastersFromGraph(casters_);
   const SGvRendererCtxHeader& header = ctx_->getHeader();
+  const SGvRendererSettings& settings = ctx_->getSettings();
+  const bool glowActive = settings.GlowOn && settings.GlowIntensity != 0;
 
   // Depth and normals of the solid materials that have a depth technique.
   if (!driver_->setRenderTarget(back_[0], true, true, header.BackgroundColour)) {
@@ -129,14 +131,27 @@ bool CGvRendererLpp::render(ITexture* target) {
   ITexture* result = back_[0];
 
   ctx_->getVolumetric().render(result, scene_->getLightList(), shadowMaps);
+  if (glowActive) downSampleForGlow(result);
   ITexture* resultAndDepth[2] = {result, depth_};
   services_->setRenderTargets(resultAndDepth, 2);
   drawList(scene_->getTransparentEffectList(), irr::scene::ESNRP_TRANSPARENT_EFFECT, nullptr, &noDepthWrite_);
+  if (glowActive) renderGlow(result);
 
   copyTo(result, target);
   scene_->cleanUpFrame();
   if (header.ShowRenderTargets && !target) showRenderTargets();
   return true;
+}
+
+// What glows, taken before the transparent effects are drawn: the picture at half size.
+void CGvRendererLpp::downSampleForGlow(ITexture* result) {
+  driver_->setRenderTarget(half_[2], false, false);
+  ctx_->getDownSample()->draw(services_, result);
+}
+
+void CGvRendererLpp::renderGlow(ITexture* result) {
+  const SGvRendererSettings& settings = ctx_->getSettings();
+  ctx_->getGlow()->render(result, half_[2], settings.GlowRadius, settings.GlowIntensity, settings.StreakOn != 0);
 }
 
 void CGvRendererLpp::drawTexture(ITexture* texture, s32 x, s32 y, s32 width, s32 height) {

@@ -34,6 +34,9 @@ class CGvRendererLpp final : public IGvRenderer {
                 const char* technique, const irr::video::SOverrideMaterial* override);
   void registerDriverLights();
   void copyTo(irr::video::ITexture* source, irr::video::ITexture* target);
+  // Glow: the result halved into "HalfScreen[2]", later the glow of that added onto the result.
+  void downSampleForGlow(irr::video::ITexture* result);
+  void renderGlow(irr::video::ITexture* result);
 
   CGvRendererCtxAdv* ctx_;
   irr::video::IVideoDriver* driver_;
