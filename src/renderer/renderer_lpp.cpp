@@ -104,8 +104,11 @@ bool CGvRendererLpp::render(ITexture* target) {
   const SGvRendererSettings& settings = ctx_->getSettings();
   const bool glowActive = settings.GlowOn && settings.GlowIntensity != 0;
 
-  // Depth and normals of the solid materials that have a depth technique.
-  if (!driver_->setRenderTarget(back_[0], true, true, header.BackgroundColour)) {
+  // Depth and normals of the solid materials that have a depth technique. The picture's alpha is
+  // the glow mask the surfaces write: where nothing is drawn, nothing glows.
+  irr::video::SColor background = header.BackgroundColour;
+  background.setAlpha(0);
+  if (!driver_->setRenderTarget(back_[0], true, true, background)) {
     scene_->cleanUpFrame();
     return false;
   }
