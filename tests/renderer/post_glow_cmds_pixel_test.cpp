@@ -4,6 +4,7 @@
 
 #include "core/log.h"
 #include "engine/presented_frame.h"
+#include "log_lines.h"
 #include "renderer/renderer_ctx_adv.h"
 #include "renderer/renderer_manager.h"
 #include "support/gl_frame.h"
@@ -40,18 +41,25 @@ struct Fixture : test::RenderStack {
   IGvEffect* square = nullptr;
   IGvEffect* copy = nullptr;
 
-  bool start(std::string& whyNot) {
+  // The device, services and shared targets, without a context.
+  bool startServices(std::string& whyNot) {
     irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(kSize, kSize, whyNot);
     if (!opened || !RenderStack::build(opened)) return false;
     renderers = std::make_unique<CGvRendererManager>(device, scene.get());
     renderers->setCmdsServices(ext.get(), scene.get(), services.get());
     renderers->setServices(effects.get(), services.get(), scene.get(), ext.get());
     whyNot = "the shared render targets";
-    if (!renderers->createRenderTargets(irr::video::ECF_A16B16G16R16F, {kSize, kSize})) return false;
+    return renderers->createRenderTargets(irr::video::ECF_A16B16G16R16F, {kSize, kSize});
+  }
+  static SGvRendererFileList engineFiles() {
     SGvRendererFileList files;
     for (const char* name : kRendererFileNames)
       files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
-    ctx = dynamic_cast<CGvRendererCtxAdv*>(renderers->createRendererCtxAdv(files));
+    return files;
+  }
+  bool start(std::string& whyNot) {
+    if (!startServices(whyNot)) return false;
+    ctx = dynamic_cast<CGvRendererCtxAdv*>(renderers->createRendererCtxAdv(engineFiles()));
     whyNot = renderers->getLastFailure().c_str();
     square = effects->createEffect(dir.write("square.fx", pass(kSquarePixel)).c_str(), -1, nullptr, nullptr);
     copy = effects->createEffect(dir.write("copy.fx", pass(kCopyPixel)).c_str(), -1, nullptr, nullptr);
@@ -137,6 +145,50 @@ TEST(GlowCommandPixels, TheGlowCommandAddsAHaloUnderItsCondition) {
     EXPECT_GT(centre, 700) << "the square";
     EXPECT_EQ(beside > 20, c.Halo) << beside;
     EXPECT_LT(corner, 20);
+  }
+}
+
+TEST(GlowCommandPixels, TheGlowBufferCannotBeTheGlowInput) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  IGvRenderer* renderer = f.renderers->createRendererCmds(
+      f.ctx, {"Lpp.hlsl", "Forward.hlsl",
+              {command("Shader", {}, {{"Color0", "BackRTT[0]"}}, {shader(f.square)}),
+               command("Shader", {}, {{"Color0", "HalfScreen[1]"}}, {shader(f.square)}),
+               command("Glow", {{"In", "HalfScreen[1]"}}, {{"Out", "BackRTT[0]"}}, {}),
+               command("Shader", {{"s0", "BackRTT[0]"}}, {{"Color0", "Display"}}, {shader(f.copy)})}});
+  ASSERT_NE(renderer, nullptr);
+  test::LogLines log;
+  irr::video::IImage* shot = f.frame(renderer);
+  renderer->drop();
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(log.count("ERROR : CGvPostGlow error: Half Source cannot be set to Texture Half [1]"), 1);
+  EXPECT_LT(brightness(shot, kSize / 2 + 8, kSize / 2), 3) << "no glow was added";
+  EXPECT_GT(brightness(shot, kSize / 2, kSize / 2), 700) << "the frame went on";
+  shot->drop();
+}
+
+TEST(GlowContextPixels, AGlowFileThatDoesNotLoadFailsTheContextNamingIt) {
+  const struct {
+    EGvRendererFile File;
+    const char* Message;
+  } kCases[] = {
+      {EGVRF_GAUSSIAN_BLUR, "ERROR : CGvPostEffect failed to load "},
+      {EGVRF_COMPOSE_UP_SAMPLE, "ERROR : CGvPostEffect failed to load "},
+      {EGVRF_LIGHT_STREAK_DRAW, "ERROR : CGvPostEffect failed to load "},
+      {EGVRF_GLOW_ALPHA_MUL, "ERROR : CGvPostGlow failed to load "},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(kRendererFileNames[c.File]);
+    Fixture f;
+    std::string whyNot;
+    if (!f.startServices(whyNot)) GTEST_SKIP() << whyNot;
+    SGvRendererFileList files = Fixture::engineFiles();
+    files.Files[c.File] = f.dir.file("missing.hlsl").c_str();
+    test::LogLines log;
+    EXPECT_EQ(f.renderers->createRendererCtxAdv(files), nullptr);
+    EXPECT_EQ(log.count(std::string(c.Message) + f.dir.file("missing.hlsl")), 1);
   }
 }
 
