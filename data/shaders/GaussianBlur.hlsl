@@ -25,8 +25,9 @@ float2 ScreenSize;
 float2 SourceSize;
 
 // Taps on each side of the centre; the outermost one sits at the radius, two standard
-// deviations out.
-#define SIDE_TAPS 7
+// deviations out, so taps are half a standard deviation apart: close enough for a smooth
+// result with bilinear filtering, few enough to stay cheap.
+#define SIDE_TAPS 4
 
 struct VsOut {
   float4 position : POSITION;
