@@ -1,7 +1,8 @@
 #pragma once
 // The light pre-pass renderer: a depth-and-normal pass, a light buffer accumulated from light
 // volumes and shadow maps, a forward pass whose materials read the light buffer, transparent
-// passes and volumetric light shafts, then the result copied to the frame or target.
+// passes and volumetric light shafts, glow with light streaks, then the result copied to the
+// frame or target.
 #include <irrlicht.h>
 
 #include "renderer/renderer_ctx_adv.h"
