@@ -53,7 +53,7 @@ float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
     float w = pow(a, away);
     float2 p = at + direction * texel * away;
     float inside = all(p >= 0) && all(p <= 1) ? 1 : 0;
-    float3 tap = tex2D(Source, p).rgb * inside;
+    float3 tap = tex2D(Source, clamp(p, texel * 0.5, 1 - texel * 0.5)).rgb * inside;
     sum += w * (s == 0 ? tap : tap * tint);
   }
   // Stays within what a half-float target holds.

@@ -123,6 +123,18 @@ TEST_F(GlowOnOpenGL, AGlowingSquareGainsAHaloOnlyWithGlowOn) {
   EXPECT_GT(farWithRadius[1], farWithRadius[0] + 5) << "a larger radius reaches further";
 }
 
+// A glowing square at the top edge of the picture: its glow must not reach round to the bottom.
+TEST_F(GlowOnOpenGL, TheGlowDoesNotWrapRoundToTheOppositeEdge) {
+  ASSERT_EQ(run("gv.PositionObject(1, 0, 0, 14)"), "");  // up on the screen, its top edge cut
+  setGlow(true, 16, 2);
+  irr::video::IImage* shot = frame("glow_at_the_edge.png");
+  ASSERT_NE(shot, nullptr);
+  const int top = at(shot, kCentre, 1), bottom = at(shot, kCentre, kSize - 1);
+  shot->drop();
+  EXPECT_GT(top, 500);
+  EXPECT_LE(bottom, 6);
+}
+
 // Streaks from a small square's light (its glow mask off, so only streaks show) run along the
 // set angle, both ways.
 TEST_F(GlowOnOpenGL, StreaksRunAlongTheSetAngle) {
