@@ -308,5 +308,20 @@ void BM_DepthOfField(benchmark::State& state) {
                                     [&] { dof->renderPhysical(output, source, depth, work); });
 }
 BENCHMARK(BM_DepthOfField)->Unit(benchmark::kMillisecond);
+namespace {
+
+// Glow with radius 48 (every level, full weight) from a half-size picture onto a full-size one,
+// as the light pre-pass runs it; with light streaks as a second figure.
+void BM_Glow(benchmark::State& state) {
+  if (!startEngine()) return state.SkipWithError("no OpenGL display or no light pre-pass: run under xvfb-run");
+  irr::video::IVideoDriver* driver = gvEngine().driver;
+  irr::video::ITexture* input = driver->findTexture("HalfScreen[2]");
+  irr::video::ITexture* output = driver->findTexture("BackRTT[1]");
+  gv::CGvPostGlow* glow = context()->getGlow();
+  if (!glow) return state.SkipWithError("the context has no glow");
+  const bool streaks = state.range(0) != 0;
+  gv::bench::compareWithTrivialPass(state, input, output, [&] { glow->render(output, input, 48, 1, streaks); });
+}
+BENCHMARK(BM_Glow)->Arg(0)->Arg(1)->ArgName("streaks")->Unit(benchmark::kMillisecond);
 
 }  // namespace

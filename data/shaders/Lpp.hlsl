@@ -1,6 +1,8 @@
 // The light pre-pass material for solid surfaces. The technique "depth" writes the view-space
 // normal and glossiness (COLOR0) and the view depth (COLOR1); the default technique draws the
 // surface lit by the light buffer, and with USE_OUTDEPTH writes the view depth to COLOR1 too.
+// The lit colour's alpha is the glow mask: the surface's glow value times the scene's glow
+// surface intensity, which the glow pass multiplies the colour by.
 // The surface's macros (USE_TEX_COLOR, USE_TEX_REFLECCUBE, ...) select its textures.
 /*
 [GAVO_BEGIN]
@@ -22,6 +24,8 @@
 // float Translucency : Surface_Translucency : pixel
 // float Bump : Surface_Bump : pixel
 // float3 Ambient : LightAmbient0 : pixel
+// float GlowValue : Surface_GlowValue : pixel
+// float GlowSurfaceIntensity : GlowSurfaceIntensity : pixel
 // texture LightBuffer : LightRTT : preset clamp_to_edge filterPoint noMipMap
 //GAVO_PP:D:TEX_COLOR:// texture TexColor : Color : srgb
 //GAVO_PP:D:TEX_DIFFUSE:// texture TexDiffuse : Diffuse
@@ -37,6 +41,13 @@
 [GAVO_END]
 */
 #include "LppSurface.hlsli"
+
+float GlowValue;
+float GlowSurfaceIntensity;
+
+float4 glowingSurface(VsOut i) {
+  return float4(shadeSurface(i).rgb, saturate(GlowValue) * max(GlowSurfaceIntensity, 0));
+}
 
 #ifdef USE_TECH_DEPTH
 struct Buffers {
@@ -58,12 +69,12 @@ struct Output {
 
 Output ps_main(VsOut i) {
   Output o;
-  o.colour = shadeSurface(i);
+  o.colour = glowingSurface(i);
   o.depth = float4(i.viewDepth, 0, 0, 1);
   return o;
 }
 #else
 float4 ps_main(VsOut i) : COLOR0 {
-  return shadeSurface(i);
+  return glowingSurface(i);
 }
 #endif

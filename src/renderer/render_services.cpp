@@ -137,6 +137,10 @@ bool CGvRenderServices::drawQuadLayers(IGvEffect* effect, s32 technique, s32 pas
   if (!effect) return false;
   irr::video::SMaterial& material = quad_.getMaterial();
   if (!effect->copyPassMaterial(technique, pass, material, true, &layers)) return false;
+  // A pass on a blending base material (such as transparent_one_one) blends: the driver switches
+  // blending off for a material without a blend operation, after the base material switched it on.
+  const irr::video::IMaterialRenderer* renderer = driver_->getMaterialRenderer(material.MaterialType);
+  material.BlendOperation = renderer && renderer->isTransparent() ? irr::video::EBO_ADD : irr::video::EBO_NONE;
   for (u32 i = 0; i < count && i < engine::kMaterialLayerCount; ++i)
     if (textures[i]) layers.Layers[i].Texture = textures[i];
   engine::copyIrrlichtLayers(layers, material);

@@ -21,6 +21,9 @@ constexpr u32 kSamplerSlots = 20;
 constexpr irr::s32 kMaterialTypeFirstTransparent = 12;
 constexpr irr::s32 kMaterialTypeLastTransparent = 15;
 constexpr const char* kOutDepthMacro = "USE_OUTDEPTH";
+// A "Glow" command without `When` runs with these unless its parameters say otherwise.
+constexpr irr::f32 kDefaultGlowIntensity = 1.0f;
+constexpr irr::f32 kDefaultGlowRadius = 16.0f;
 
 // The render lists a "Render Objects" command chooses by number.
 enum ERenderList { ALL_VISIBLE, SOLID, TRANSPARENT, TRANSPARENT_EFFECT, SHADOW_CASTERS, RENDER_LIST_COUNT };
@@ -38,6 +41,7 @@ const SThumbnail kThumbnails[] = {{"NormalRTT", 0, 0},     {"DepthRTT", 180, 0},
                                   {"QuarterScreen[1]", 0, 400}};
 constexpr irr::s32 kThumbnailWidth = 160, kThumbnailHeight = 120;
 
+// The advanced context's settings of this frame, as the commands read them.
 }  // namespace
 
 // What every command sees while the frame runs.
@@ -155,6 +159,14 @@ class CGvRenderCmd {
     if (connection.Display) return frame.Display;
     if (connection.Ring >= 0) return frame.Rings->member(connection.Ring, connection.Offset);
     return connection.Plain;
+  }
+  // The input of a command that writes the ring it reads: the ring moves on after the input is
+  // taken, so the output resolves to the next member.
+  static ITexture* resolveWithRingRule(const SGvCmdExecution& frame, const SConnection& input,
+                                       const SConnection& output) {
+    ITexture* texture = resolve(frame, input);
+    if (sameRing(input, output)) frame.Rings->advance(output.Ring);
+    return texture;
   }
   static bool bind(const SGvCmdExecution& frame, ITexture* target) {
     return frame.Services->Services->setRenderTargets(&target, 1);
@@ -465,6 +477,8 @@ class CGvRenderCmdStage final : public CGvRenderCmd {
   bool setup(SBuild& build, const SGvRenderCommand& record) override {
     CGvRenderCmd::setup(build, record);
     when_ = record.integer("When", 0) != 0;
+    intensity_ = record.number("Intensity", kDefaultGlowIntensity);
+    radius_ = record.number("Radius", kDefaultGlowRadius);
     return connectFirstInput(build, record, input_) && connectFirstOutput(build, record, output_);
   }
   void execute(SGvCmdExecution& frame) override {
@@ -472,14 +486,23 @@ class CGvRenderCmdStage final : public CGvRenderCmd {
     const SGvCmdFrameSettings& settings = frame.Settings;
     const bool glowActive = settings.GlowOn && settings.GlowIntensity != 0;
     switch (kind_) {
-      case GLOW:
-        if (when_ && !glowActive) return;
-        notAvailable("the glow stage of the post chain");
+      case GLOW: {
+        if ((when_ && !glowActive) || !needsAdvancedContext(frame, "glow")) return;
+        ITexture* input = resolveWithRingRule(frame, input_, output_);
+        if (when_)
+          frame.Advanced->getGlow()->render(resolve(frame, output_), input, settings.GlowRadius, settings.GlowIntensity,
+                                            settings.StreakOn);
+        else
+          frame.Advanced->getGlow()->render(resolve(frame, output_), input, radius_, intensity_, false);
         return;
-      case DOWN_SAMPLE:
-        if (when_ && !glowActive) return;
-        notAvailable("the down-sample stage of the post chain");
+      }
+      case DOWN_SAMPLE: {
+        if ((when_ && !glowActive) || !needsAdvancedContext(frame, "down-sampling")) return;
+        ITexture* input = resolveWithRingRule(frame, input_, output_);
+        bind(frame, resolve(frame, output_));
+        frame.Advanced->getDownSample()->draw(frame.Services->Services, input);
         return;
+      }
       case GAMMA:
         if (when_ && !settings.GammaOn) {
           copyThrough(frame, input_, output_);
@@ -501,6 +524,7 @@ class CGvRenderCmdStage final : public CGvRenderCmd {
 
   EKind kind_;
   bool when_ = false;
+  irr::f32 intensity_ = kDefaultGlowIntensity, radius_ = kDefaultGlowRadius;
   SConnection input_, output_;
 };
 

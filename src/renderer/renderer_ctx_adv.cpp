@@ -111,6 +111,7 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   const std::string depthClear = gvRendererDataFile(files, EGVRF_DEPTH_CLEAR);
   depthClear_ = services_.Effects->createEffect(depthClear.c_str(), -1, nullptr, nullptr);
   if (!depthClear_) return fail("CGvRendererCtxAdv failed to load %s", depthClear.c_str());
+  if (!initGlow(files)) return false;
   if (!loadDepthOfFieldAndGamma(files)) return false;
   // Post-processing (blurs, streaks, glow, depth of field, SMAA, gamma and the post chain)
   // belongs to its own subsystem; until it joins, frames go without it.
@@ -142,6 +143,41 @@ bool CGvRendererCtxAdv::loadDepthOfFieldAndGamma(const SGvRendererFileList& file
   gamma_ = std::make_unique<CGvPostEffect>();
   const std::string gamma = gvRendererDataFile(files, EGVRF_GAMMA);
   if (!gamma_->load(services_.Effects, gamma.c_str())) return fail("CGvPostEffect failed to load %s", gamma.c_str());
+  return true;
+}
+
+std::unique_ptr<CGvPostEffect> CGvRendererCtxAdv::loadPass(const SGvRendererFileList& files, EGvRendererFile file) {
+  const std::string path = gvRendererDataFile(files, file);
+  auto pass = std::make_unique<CGvPostEffect>();
+  if (pass->load(services_.Effects, path.c_str())) return pass;
+  fail("CGvPostEffect failed to load %s", path.c_str());
+  return nullptr;
+}
+
+bool CGvRendererCtxAdv::initGlow(const SGvRendererFileList& files) {
+  if (!(blur_ = loadPass(files, EGVRF_GAUSSIAN_BLUR)) || !(downSample_ = loadPass(files, EGVRF_DOWN_SAMPLE_BLUR)) ||
+      !(compose_ = loadPass(files, EGVRF_COMPOSE_UP_SAMPLE)))
+    return false;
+  irr::video::IVideoDriver* driver = services_.Device->getVideoDriver();
+  auto streak = std::make_unique<CGvPostStreak>(driver, services_.Render, &streak_);
+  stringc failed;
+  const std::string maxInt = gvRendererDataFile(files, EGVRF_LIGHT_STREAK_MAX_INT);
+  const std::string draw = gvRendererDataFile(files, EGVRF_LIGHT_STREAK_DRAW);
+  if (!streak->init(services_.Effects, maxInt.c_str(), draw.c_str(), compose_.get(), failed))
+    return fail("CGvPostEffect failed to load %s", failed.c_str());
+  // The glow textures in the order they were found: half [0..2], then pairs from quarter down.
+  SGvGlowTargets targets;
+  targets.Level[EGVGL_HALF][0] = glowTextures_[0];
+  targets.Level[EGVGL_HALF][1] = glowTextures_[1];
+  for (u32 level = EGVGL_QUARTER; level < EGVGL_COUNT; ++level)
+    for (u32 i = 0; i < 2; ++i) targets.Level[level][i] = glowTextures_[3 + 2 * (level - EGVGL_QUARTER) + i];
+  auto glow = std::make_unique<CGvPostGlow>(driver, services_.Render);
+  const std::string alphaMul = gvRendererDataFile(files, EGVRF_GLOW_ALPHA_MUL);
+  if (!glow->init(services_.Effects, alphaMul.c_str(), {blur_.get(), downSample_.get(), compose_.get()}, streak.get(),
+                  targets))
+    return fail("CGvPostGlow failed to load %s", alphaMul.c_str());
+  streakRenderer_ = std::move(streak);
+  glow_ = std::move(glow);
   return true;
 }
 

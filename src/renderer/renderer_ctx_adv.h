@@ -15,6 +15,7 @@
 #include "renderer/post_smaa.h"
 #include "renderer/post_dof.h"
 #include "renderer/post_effect.h"
+#include "renderer/post_glow.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_settings.h"
 
@@ -22,6 +23,7 @@ namespace gv {
 
 struct SGvRendererFileList;
 class CGvPostAntialias;
+enum EGvRendererFile : u32;
 
 // The named values effects read through the context's semantic map.
 constexpr const char* kRendererSemantics[] = {"BloomThreshold",   "BloomIntensity",       "GlowSurfaceIntensity",
@@ -76,6 +78,13 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   // Why init failed (with the compiler's message where an effect did not build).
   const stringc& getFailure() const { return failure_; }
 
+  // The screen passes and post renderers; null until init made them.
+  CGvPostEffect* getBlur() const { return blur_.get(); }
+  CGvPostEffect* getDownSample() const { return downSample_.get(); }
+  CGvPostEffect* getCompose() const { return compose_.get(); }
+  CGvPostStreak* getStreak() const { return streakRenderer_.get(); }
+  CGvPostGlow* getGlow() const { return glow_.get(); }
+
   std::vector<SGvShadowMapEntry>& getShadowMaps() { return shadowMaps_; }
   CGvRenderLightBuffer& getLightBuffer() { return *lightBuffer_; }
   CGvRenderLightShadowMap& getShadowMapRenderer() { return *shadowMapRenderer_; }
@@ -100,6 +109,9 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   void initSmaa(const SGvRendererFileList& files);
   bool initAntialias(const SGvRendererFileList& files);
   bool loadDepthOfFieldAndGamma(const SGvRendererFileList& files);
+  // Init step: the blur, down-sample and compose passes, the streak and glow renderers.
+  bool initGlow(const SGvRendererFileList& files);
+  std::unique_ptr<CGvPostEffect> loadPass(const SGvRendererFileList& files, EGvRendererFile file);
 
   SGvRendererServices services_;
   SGvRendererCtxHeader header_;
@@ -117,6 +129,9 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   SGvStreakSettings streak_;
   SGvAntiAliasSettings antiAlias_;
   std::vector<irr::s32> postChainList_;
+  std::unique_ptr<CGvPostEffect> blur_, downSample_, compose_;
+  std::unique_ptr<CGvPostStreak> streakRenderer_;
+  std::unique_ptr<CGvPostGlow> glow_;
   IGvEffectBindSemanticMap* semantics_ = nullptr;
   IGvEffect* depthClear_ = nullptr;
   stringc failure_;

@@ -109,6 +109,8 @@ bool CGvRendererLpp::render(ITexture* target) {
   scene_->prepareFrame();
   services_->getShadowCastersFromGraph(casters_);
   const SGvRendererCtxHeader& header = ctx_->getHeader();
+  const SGvRendererSettings& settings = ctx_->getSettings();
+  const bool glowActive = settings.GlowOn && settings.GlowIntensity != 0;
 
   // Frames shown on the screen continue one another: a camera cut drops what temporal
   // anti-aliasing kept, and the projection moves by the frame's sub-pixel jitter.
@@ -118,8 +120,11 @@ bool CGvRendererLpp::render(ITexture* target) {
   const s32 jitter = ctx_->getAntiAliasSettings().Jitter;
   const CGvJitteredFrame jittered(driver_, !target && ctx_->getAntialias() && jitter != 0, jitter, back_[0]->getSize());
 
-  // Depth and normals of the solid materials that have a depth technique.
-  if (!driver_->setRenderTarget(back_[0], true, true, header.BackgroundColour)) {
+  // Depth and normals of the solid materials that have a depth technique. The picture's alpha is
+  // the glow mask the surfaces write: where nothing is drawn, nothing glows.
+  irr::video::SColor background = header.BackgroundColour;
+  background.setAlpha(0);
+  if (!driver_->setRenderTarget(back_[0], true, true, background)) {
     scene_->cleanUpFrame();
     return false;
   }
@@ -146,9 +151,11 @@ bool CGvRendererLpp::render(ITexture* target) {
 
   ctx_->getVolumetric().render(result, scene_->getLightList(), shadowMaps);
   renderAntialiasBefore(result, target, cameraCut);
+  if (glowActive) downSampleForGlow(result);
   ITexture* resultAndDepth[2] = {result, depth_};
   services_->setRenderTargets(resultAndDepth, 2);
   drawList(scene_->getTransparentEffectList(), irr::scene::ESNRP_TRANSPARENT_EFFECT, nullptr, &noDepthWrite_);
+  if (glowActive) renderGlow(result);
 
   renderDepthOfField(result);
   SGvAntiAliasSettings antialias;
@@ -207,6 +214,17 @@ bool CGvRendererLpp::renderGamma(ITexture*& result, ITexture* destination) {
   if (!gamma->draw(services_, result)) return false;
   result = destination;
   return true;
+}
+
+// What glows, taken before the transparent effects are drawn: the picture at half size.
+void CGvRendererLpp::downSampleForGlow(ITexture* result) {
+  driver_->setRenderTarget(half_[2], false, false);
+  ctx_->getDownSample()->draw(services_, result);
+}
+
+void CGvRendererLpp::renderGlow(ITexture* result) {
+  const SGvRendererSettings& settings = ctx_->getSettings();
+  ctx_->getGlow()->render(result, half_[2], settings.GlowRadius, settings.GlowIntensity, settings.StreakOn != 0);
 }
 
 void CGvRendererLpp::drawTexture(ITexture* texture, s32 x, s32 y, s32 width, s32 height) {

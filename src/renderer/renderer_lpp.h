@@ -1,7 +1,8 @@
 #pragma once
 // The light pre-pass renderer: a depth-and-normal pass, a light buffer accumulated from light
 // volumes and shadow maps, a forward pass whose materials read the light buffer, transparent
-// passes and volumetric light shafts, then the result copied to the frame or target.
+// passes and volumetric light shafts, glow with light streaks, then the result copied to the
+// frame or target.
 #include <irrlicht.h>
 
 #include "renderer/renderer_ctx_adv.h"
@@ -48,6 +49,9 @@ class CGvRendererLpp final : public IGvRenderer {
   // With gamma on: the result encoded as sRGB into the destination (null: the frame buffer),
   // which becomes the result; false when gamma is off.
   bool renderGamma(irr::video::ITexture*& result, irr::video::ITexture* destination);
+  // Glow: the result halved into "HalfScreen[2]", later the glow of that added onto the result.
+  void downSampleForGlow(irr::video::ITexture* result);
+  void renderGlow(irr::video::ITexture* result);
 
   CGvRendererCtxAdv* ctx_;
   irr::video::IVideoDriver* driver_;

@@ -1,0 +1,36 @@
+// Adds a picture, scaled by Intensity, onto the target (the material blends one-to-one); a
+// smaller picture is stretched over the target with bilinear filtering.
+/*
+[GAVO_BEGIN]
+//title Compose up-sample
+//subject Engine resource
+// config baseMaterial : transparent_one_one
+// float Intensity : 1 : pixel
+// float2 SourceSize : Texture[0].Size : pixel
+[GAVO_END]
+*/
+
+sampler2D Source : register(s0);
+float Intensity;
+float2 SourceSize;
+
+struct VsOut {
+  float4 position : POSITION;
+  float2 uv : TEXCOORD0;
+};
+
+VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
+  VsOut o;
+  o.position = position;
+  o.uv = uv;
+  return o;
+}
+
+float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
+  // Clamped half a texel in, so that the filter never wraps round to the opposite edge.
+  float2 halfTexel = 0.5 / max(SourceSize, float2(1, 1));
+  float2 at = clamp(float2(uv.x, 1 - uv.y), halfTexel, 1 - halfTexel);
+  float3 colour = tex2D(Source, at).rgb * max(Intensity, 0);
+  // The blend material drops fragments of alpha 0; the target's alpha stays as it was.
+  return float4(max(colour, float3(0, 0, 0)), 1e-6);
+}
