@@ -37,6 +37,26 @@ const SThumbnail kThumbnails[] = {{"NormalRTT", 0, 0},     {"DepthRTT", 180, 0},
                                   {"QuarterScreen[1]", 0, 400}};
 constexpr irr::s32 kThumbnailWidth = 160, kThumbnailHeight = 120;
 
+// The frame's settings: those a context gives, else the advanced context's records.
+SGvCmdFrameSettings frameSettings(IGvRendererCtx* ctx) {
+  if (const auto* source = dynamic_cast<const IGvCmdSettingsSource*>(ctx)) return source->getCmdFrameSettings();
+  SGvCmdFrameSettings out;
+  auto* advanced = dynamic_cast<CGvRendererCtxAdv*>(ctx);
+  if (!advanced) return out;
+  const SGvRendererSettings& from = advanced->getSettings();
+  out.Baking = from.Baking != 0;
+  out.GlowOn = from.GlowOn != 0;
+  out.GlowIntensity = from.GlowIntensity;
+  out.GlowRadius = from.GlowRadius;
+  out.StreakOn = from.StreakOn != 0;
+  out.GammaOn = from.GammaOn != 0;
+  out.DepthOfFieldOn = from.DepthOfFieldOn != 0;
+  out.SmaaEnabled = advanced->isSmaaEnabled();
+  out.AntialiasMode = advanced->getAntiAliasSettings().Mode;
+  out.AntialiasLocation = from.AaLocation;
+  return out;
+}
+
 }  // namespace
 
 // What every command sees while the frame runs.
@@ -477,6 +497,7 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
   bool setup(SBuild& build, const SGvRenderCommand& record) override {
     CGvRenderCmd::setup(build, record);
     when_ = record.integer("When", 0);
+    stage_ = record.text("Render");
     if (!connectNamedInputs(build, record,
                             {{"Source", &source_}, {"Work", &work_}, {"Depth", &depth_}, {"History", &history_}}))
       return false;
@@ -486,7 +507,7 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
     if (skippedWhenBaking(frame)) return;
     const SGvCmdFrameSettings& settings = frame.Settings;
     switch (kind_) {
-      case POST_PROCESSING: notAvailable("the post-processing chain"); return;
+      case POST_PROCESSING: runPostChain(frame); return;
       case DEPTH_OF_FIELD:
         if (!settings.DepthOfFieldOn) {
           copyThrough(frame, source_, output_);
@@ -508,8 +529,45 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
   }
 
  private:
+  // The chain's stage `Render` from Source; the result ends in the output, or as the ring's
+  // current member when Source and the output are one ring.
+  void runPostChain(SGvCmdExecution& frame) {
+    if (!needsAdvancedContext(frame, "the post-processing chain")) return;
+    ITexture* work = resolve(frame, work_);
+    ITexture* source = resolve(frame, source_);
+    const bool oneRing = sameRing(source_, output_);
+    if (oneRing) frame.Rings->advance(output_.Ring);
+    ITexture* output = resolve(frame, output_);
+    ITexture* target = output;
+    if (output_.Display && !work) {
+      target = nullptr;
+      if (source_.Ring >= 0) {
+        frame.Rings->advance(source_.Ring);
+        target = resolve(frame, source_);
+      } else {
+        gvLog(GVLOG_ERROR, "CGvRenderCmd_PostProc command '%s' : Failed. when output is Display, need to use flipflop "
+              "texture([]) as source or set a Work", name().c_str());
+      }
+    }
+    if (source == output && !work)
+      gvLog(GVLOG_ERROR, "CGvRenderCmd_PostProc command '%s' : Failed. when source=target need to use a work texture",
+            name().c_str());
+    const SGvCmdFrameSettings& settings = frame.Settings;
+    const bool glowActive = settings.GlowOn && settings.GlowIntensity != 0;
+    ITexture* result = frame.Advanced->getChain()->render(target, source, work, stage_.empty() ? nullptr : stage_.c_str(),
+                                                         !oneRing, glowActive);
+    if (result == output) return;
+    if (oneRing) {
+      frame.Rings->advance(output_.Ring);
+      return;
+    }
+    bind(frame, output);
+    frame.Services->Services->copyTexture(result);
+  }
+
   EKind kind_;
   irr::s32 when_ = 0;
+  std::string stage_;  // the post chain's stage; empty for the unnamed one
   SConnection source_, work_, depth_, history_, output_;
 };
 
@@ -602,8 +660,7 @@ bool CGvRendererCmds::render(ITexture* target) {
   frame.Services = &services_;
   frame.Ctx = ctx_;
   frame.Advanced = dynamic_cast<CGvRendererCtxAdv*>(ctx_);
-  const auto* settingsSource = dynamic_cast<const IGvCmdSettingsSource*>(ctx_);
-  frame.Settings = settingsSource ? settingsSource->getCmdFrameSettings() : SGvCmdFrameSettings();
+  frame.Settings = frameSettings(ctx_);
   frame.Display = target;
   frame.Rings = rings_.get();
   // The scene manager's own drawAll would animate the scene; this renderer does it instead.

@@ -12,6 +12,7 @@
 #include "effects/binds/effect_bind.h"
 #include "effects/runtime/effect_manager.h"
 #include "renderer/light_renderers.h"
+#include "renderer/post_chain.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_settings.h"
 
@@ -29,8 +30,9 @@ class IGvRendererCtxAdv : public IGvRendererCtx {
   virtual SGvRendererSettings& getSettings() = 0;
   virtual SGvStreakSettings& getStreakSettings() = 0;
   virtual SGvAntiAliasSettings& getAntiAliasSettings() = 0;
-  // The camera-effect list the post chain draws; the chain is not part of this build.
-  virtual void setPostChainList(const std::vector<irr::s32>& list) = 0;
+  // The effects the post chain draws this frame (the camera effects shown, in show order);
+  // the chain grabs them until the next list replaces them.
+  virtual void setPostChainList(const std::vector<IGvEffect*>& list) = 0;
   virtual bool init(const SGvRendererFileList& files) = 0;
 };
 
@@ -54,7 +56,7 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   SGvRendererSettings& getSettings() override { return settings_; }
   SGvStreakSettings& getStreakSettings() override { return streak_; }
   SGvAntiAliasSettings& getAntiAliasSettings() override { return antiAlias_; }
-  void setPostChainList(const std::vector<irr::s32>& list) override;
+  void setPostChainList(const std::vector<IGvEffect*>& list) override;
   // The first failure is logged and ends the initialisation with false; a second call fails.
   bool init(const SGvRendererFileList& files) override;
 
@@ -77,6 +79,7 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   CGvRenderLightPass& getLightPass() { return *lightPass_; }
   CGvRenderLightVolumetric& getVolumetric() { return *volumetric_; }
   const SGvRendererServices& getServices() const { return services_; }
+  CGvPostChain* getChain() { return chain_.get(); }
 
  private:
   // Records the failure (format takes the file) and logs it unless a light renderer did.
@@ -95,7 +98,7 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   SGvRendererSettings settings_;
   SGvStreakSettings streak_;
   SGvAntiAliasSettings antiAlias_;
-  std::vector<irr::s32> postChainList_;
+  std::unique_ptr<CGvPostChain> chain_;
   IGvEffectBindSemanticMap* semantics_ = nullptr;
   IGvEffect* depthClear_ = nullptr;
   stringc failure_;
