@@ -66,7 +66,8 @@ TEST_F(EngineServicesTest, TheDemosFoldersStayFoundAfterASceneLoadMovedTheCurren
   dir.write("demo/scenes/empty.gscn", "{ Scene\n  { SceneInfo\n    frameStart I4 0\n    frameEnd I4 10\n  }\n}\n");
   writeDemo("[setup]\nmusicdirectory=music\n[part1]\ntime=0\nmusic=intro.mp3\ndirectory=scenes\n"
             "filename=empty.gscn\n");
-  const std::filesystem::path started = std::filesystem::current_path();
+  std::error_code ignored;  // an earlier test may have left the process in a folder since removed
+  const std::filesystem::path started = std::filesystem::current_path(ignored);
   std::filesystem::current_path(dir.path());
   SGvSetupParams headless;
   headless.nullDriver = 1;
@@ -75,7 +76,7 @@ TEST_F(EngineServicesTest, TheDemosFoldersStayFoundAfterASceneLoadMovedTheCurren
   EXPECT_TRUE(gv::musicExists(1));
   gvDemoFree(demo, gvEngineDemoServices());
   gvEngineStop();
-  std::filesystem::current_path(started);
+  if (!started.empty()) std::filesystem::current_path(started, ignored);
 }
 
 // On the NULL driver: the show plays on the engine timer to its end marker, and a capture
