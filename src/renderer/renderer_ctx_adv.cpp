@@ -106,10 +106,10 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   const std::string depthClear = gvRendererDataFile(files, EGVRF_DEPTH_CLEAR);
   depthClear_ = services_.Effects->createEffect(depthClear.c_str(), -1, nullptr, nullptr);
   if (!depthClear_) return fail("CGvRendererCtxAdv failed to load %s", depthClear.c_str());
-  // Post-processing (blurs, streaks, glow, depth of field, SMAA, gamma and the post chain)
-  // belongs to its own subsystem; until it joins, frames go without it.
+  // Post-processing (blurs, streaks, glow, depth of field, SMAA, gamma) belongs to its own
+  // subsystem; until it joins, frames go without it.
   gvLog(GVLOG_INFO, "CGvRendererCtxAdv: post-processing (blur, streaks, glow, depth of field, anti-aliasing, "
-                    "gamma, post chain) is not available in this build");
+                    "gamma) is not available in this build");
   initialised_ = true;
   return true;
 }
