@@ -10,7 +10,8 @@
 //
 // Within a stage the picture ping-pongs between the source and a second texture (the target,
 // or the work texture when the target is the source), so a chain of n effects costs n passes
-// and at most one copy.
+// and at most one copy. Passes draw with v running up the target, so effects that read their
+// input at the interpolated coordinates keep the picture upright.
 #include <irrlicht.h>
 
 #include <vector>
