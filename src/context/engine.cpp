@@ -1,6 +1,7 @@
 #include "context/engine.h"
 
 #include "context/input.h"
+#include "context/shown_camera_effects.h"
 #include "core/config.h"
 #include "core/environment.h"
 #include "core/log.h"
@@ -345,6 +346,9 @@ void updateAdvancedSettings(bool baking) {
   antiAlias.BlendingWeight = static_cast<f32>(from.antiAliasing.blendingWeight);
   antiAlias.VelocityLimitOn = from.antiAliasing.velocityLimitOn;
   antiAlias.VelocityLimit = from.antiAliasing.velocityLimit;
+  static std::vector<gv::IGvEffect*> shown;  // kept between frames to spare the allocation
+  gvShownCameraEffects(shown);
+  ctx->setPostChainList(shown);
   ctx->applyBaking(baking);
 }
 

@@ -51,7 +51,12 @@ void resetNumbers(SGvDemo& demo) {
 class DemoLoader {
  public:
   DemoLoader(SGvDemo& demo, const std::string& path, SGvDemoCounters& counters, IGvDemoServices& services)
-      : demo_(demo), directory_(gv::directoryPart(path)), counters_(counters), services_(services) {}
+      // Absolute: loading a scene moves the current directory into the scene's folder, and
+      // the folders of the demo file (music, shaders, the next scenes) are relative to it.
+      : demo_(demo),
+        directory_(gv::absolutePath(gv::directoryPart(path))),
+        counters_(counters),
+        services_(services) {}
 
   int load() {
     resetNumbers(demo_);

@@ -20,8 +20,6 @@ std::vector<std::int32_t>& enabledList() {
   return list;
 }
 
-bool notDrawnReported = false;  // once per engine run
-
 SGvCameraEffectRecord* existing(std::int32_t id) {
   auto* record = cameraEffectTable().getAs<SGvCameraEffectRecord>(id);
   if (!record) gvLogErrorId(1, "Camera Effect ID %d does not exist. %s", id, idTableLastError());
@@ -80,10 +78,6 @@ int showCameraEffect(std::int32_t id) {
   if (record->shown) return 0;
   record->shown = true;
   enabledList().push_back(id);
-  if (!notDrawnReported) {
-    notDrawnReported = true;
-    gvLog(GVLOG_INFO, "Camera effects are not drawn in this build: the post-processing chain is not available");
-  }
   return 0;
 }
 
@@ -126,7 +120,6 @@ void shownCameraEffects(std::vector<IGvEffect*>& effects) {
 
 int createCameraEffectTable() {
   enabledList().clear();
-  notDrawnReported = false;
   return 0;
 }
 

@@ -62,11 +62,11 @@ void setEffect(IGvEffect*& slot, IGvEffect* effect) {
 
 }  // namespace
 
-CGvScreenQuad::CGvScreenQuad() {
+CGvScreenQuad::CGvScreenQuad(bool vUp) {
   const f32 corners[6][4] = {{-1, -1, 0, 1}, {-1, 1, 0, 0}, {1, 1, 1, 0}, {1, -1, 1, 1}, {-1, -1, 0, 1}, {1, 1, 1, 0}};
   for (u32 i = 0; i < 6; ++i)
     vertices_[i] = irr::video::S3DVertex(corners[i][0], corners[i][1], 0, 0, 0, 1, irr::video::SColor(0),
-                                         corners[i][2], corners[i][3]);
+                                         corners[i][2], vUp ? 1 - corners[i][3] : corners[i][3]);
   material_.ZBuffer = irr::video::ECFN_ALWAYS;
   material_.ZWriteEnable = false;
   material_.Lighting = false;
@@ -116,6 +116,14 @@ bool CGvRenderServices::setRenderTargets(ITexture* const* textures, u32 count) {
   // list stays remembered after other targets were bound directly, so the same texture would
   // not be bound again. One texture goes the direct way.
   if (count == 1) return driver_->setRenderTarget(textures[0], false, false);
+  // Irrlicht 1.8 takes a list equal to the last list it bound as bound, even when a
+  // single-target call has moved it off that list since (the list then stays unbound and
+  // draws land elsewhere). A list of a target of our own goes first, so the wanted one differs.
+  if (ITexture* detour = scratchTarget({1, 1}, irr::video::ECF_A8R8G8B8)) {
+    targets_.set_used(0);
+    targets_.push_back(irr::video::IRenderTarget(detour));
+    driver_->setRenderTarget(targets_, false, false);
+  }
   targets_.set_used(0);
   for (u32 i = 0; i < count; ++i) targets_.push_back(irr::video::IRenderTarget(textures[i]));
   return driver_->setRenderTarget(targets_, false, false);
@@ -123,19 +131,25 @@ bool CGvRenderServices::setRenderTargets(ITexture* const* textures, u32 count) {
 
 bool CGvRenderServices::drawQuad(IGvEffect* effect, s32 technique, s32 pass, ITexture* texture) {
   engine::SGvMaterialLayers layers;
-  return drawQuadLayers(effect, technique, pass, layers, &texture, texture ? 1 : 0);
+  return drawQuadLayers(quad_, effect, technique, pass, layers, &texture, texture ? 1 : 0);
 }
 
 bool CGvRenderServices::drawQuadTextures(IGvEffect* effect, s32 technique, s32 pass, ITexture* const* textures,
                                          u32 count) {
   engine::SGvMaterialLayers layers;
-  return drawQuadLayers(effect, technique, pass, layers, textures, count);
+  return drawQuadLayers(quad_, effect, technique, pass, layers, textures, count);
 }
 
-bool CGvRenderServices::drawQuadLayers(IGvEffect* effect, s32 technique, s32 pass, engine::SGvMaterialLayers& layers,
-                                       ITexture* const* textures, u32 count) {
+bool CGvRenderServices::drawQuadTexturesUpright(IGvEffect* effect, s32 technique, s32 pass,
+                                                ITexture* const* textures, u32 count) {
+  engine::SGvMaterialLayers layers;
+  return drawQuadLayers(uprightQuad_, effect, technique, pass, layers, textures, count);
+}
+
+bool CGvRenderServices::drawQuadLayers(CGvScreenQuad& quad, IGvEffect* effect, s32 technique, s32 pass,
+                                       engine::SGvMaterialLayers& layers, ITexture* const* textures, u32 count) {
   if (!effect) return false;
-  irr::video::SMaterial& material = quad_.getMaterial();
+  irr::video::SMaterial& material = quad.getMaterial();
   if (!effect->copyPassMaterial(technique, pass, material, true, &layers)) return false;
   // A pass on a blending base material (such as transparent_one_one) blends: the driver switches
   // blending off for a material without a blend operation, after the base material switched it on.
@@ -150,7 +164,7 @@ bool CGvRenderServices::drawQuadLayers(IGvEffect* effect, s32 technique, s32 pas
   header.Technique = technique;
   header.Pass = pass;
   material.MaterialTypeParam2 = gvRegisterMaterialExtension(&header, &layers);
-  quad_.render(driver_);
+  quad.render(driver_);
   gvUnregisterMaterialExtension(&header);
   material.MaterialTypeParam2 = 0;
   return true;

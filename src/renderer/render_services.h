@@ -22,10 +22,11 @@
 
 namespace gv {
 
-// Two triangles covering clip space and the material they are drawn with.
+// Two triangles covering clip space and the material they are drawn with. The texture
+// coordinate v runs down the screen (0 at the top), or up it (0 at the bottom) when `vUp`.
 class CGvScreenQuad {
  public:
-  CGvScreenQuad();
+  explicit CGvScreenQuad(bool vUp = false);
   irr::video::SMaterial& getMaterial() { return material_; }
   void render(irr::video::IVideoDriver* driver);
 
@@ -42,6 +43,11 @@ class IGvRenderServices : public IGvResourceEffectUser {
   // Texture i (when not null) goes into layer i of the quad (up to twelve).
   virtual bool drawQuadTextures(IGvEffect* effect, s32 technique, s32 pass, irr::video::ITexture* const* textures,
                                 u32 count) = 0;
+  // As drawQuadTextures with v running up the target. Render targets hold their bottom row
+  // first, so a pass written for Direct3D, which reads its input at the interpolated
+  // coordinates, keeps the picture upright from target to target this way.
+  virtual bool drawQuadTexturesUpright(IGvEffect* effect, s32 technique, s32 pass,
+                                       irr::video::ITexture* const* textures, u32 count) = 0;
   // Stretches the texture over the whole current target.
   virtual void copyTexture(irr::video::ITexture* texture) = 0;
   // pass: Irrlicht's render pass. hideMask and showMask select nodes by their extension's
@@ -93,6 +99,8 @@ class CGvRenderServices final : public IGvRenderServices, public IGvLightListSou
   bool drawQuad(IGvEffect* effect, s32 technique, s32 pass, irr::video::ITexture* texture) override;
   bool drawQuadTextures(IGvEffect* effect, s32 technique, s32 pass, irr::video::ITexture* const* textures,
                         u32 count) override;
+  bool drawQuadTexturesUpright(IGvEffect* effect, s32 technique, s32 pass, irr::video::ITexture* const* textures,
+                               u32 count) override;
   void copyTexture(irr::video::ITexture* texture) override;
   bool renderNodeList(const std::vector<irr::scene::ISceneNode*>& nodes, irr::scene::E_SCENE_NODE_RENDER_PASS pass,
                       const char* techniqueName, const irr::video::SOverrideMaterial* overrideMaterial, u32 hideMask,
@@ -147,8 +155,8 @@ class CGvRenderServices final : public IGvRenderServices, public IGvLightListSou
   irr::video::ITexture* scratchTarget(irr::core::dimension2du size, irr::video::ECOLOR_FORMAT format);
   bool copyFaceFromTarget(irr::video::ITexture* cube, u32 face, irr::video::ITexture* target);
   bool lightOf(irr::scene::ISceneNode* node, irr::video::SLight& light) const;
-  bool drawQuadLayers(IGvEffect* effect, s32 technique, s32 pass, engine::SGvMaterialLayers& layers,
-                      irr::video::ITexture* const* textures, u32 count);
+  bool drawQuadLayers(CGvScreenQuad& quad, IGvEffect* effect, s32 technique, s32 pass,
+                      engine::SGvMaterialLayers& layers, irr::video::ITexture* const* textures, u32 count);
   // Renders one filter draw into a scratch target of the locked level's size and copies it in.
   bool renderFilteredLevel(const SFilterDraw& draw, irr::video::ITexture* destination, SGvLockRecord& level);
   bool visitSelected(const IGvSceneNodeExt* ext, u32 hideMask, u32 showMask) const;
@@ -160,6 +168,7 @@ class CGvRenderServices final : public IGvRenderServices, public IGvLightListSou
   CGvEffectTechLookup* techniqueLookup_;
   IGvSceneManager* scene_;
   CGvScreenQuad quad_;
+  CGvScreenQuad uprightQuad_{true};
   irr::core::array<irr::video::IRenderTarget> targets_;
   std::vector<SGvNodeExtSavedEffect> savedEffects_;
   std::vector<irr::video::E_MATERIAL_TYPE> savedTypes_;

@@ -537,6 +537,7 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
     CGvRenderCmd::setup(build, record);
     when_ = record.integer("When", 0);
     sourceColorSpace_ = record.integer("SourceColorSpace", 0);
+    stage_ = record.text("Render");
     if (!connectNamedInputs(build, record,
                             {{"Source", &source_}, {"Work", &work_}, {"Depth", &depth_}, {"History", &history_}}))
       return false;
@@ -546,7 +547,7 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
     if (skippedWhenBaking(frame)) return;
     const SGvCmdFrameSettings& settings = frame.Settings;
     switch (kind_) {
-      case POST_PROCESSING: notAvailable("the post-processing chain"); return;
+      case POST_PROCESSING: runPostChain(frame); return;
       case DEPTH_OF_FIELD:
         if (!settings.DepthOfFieldOn) {
           copyThrough(frame, source_, output_);
@@ -626,9 +627,46 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
       dof->renderPhysical(output, source, depth, work);
   }
 
+  // The chain's stage `Render` from Source; the result ends in the output, or as the ring's
+  // current member when Source and the output are one ring.
+  void runPostChain(SGvCmdExecution& frame) {
+    if (!needsAdvancedContext(frame, "the post-processing chain")) return;
+    ITexture* work = resolve(frame, work_);
+    ITexture* source = resolve(frame, source_);
+    const bool oneRing = sameRing(source_, output_);
+    if (oneRing) frame.Rings->advance(output_.Ring);
+    ITexture* output = resolve(frame, output_);
+    ITexture* target = output;
+    if (output_.Display && !work) {
+      target = nullptr;
+      if (source_.Ring >= 0) {
+        frame.Rings->advance(source_.Ring);
+        target = resolve(frame, source_);
+      } else {
+        gvLog(GVLOG_ERROR, "CGvRenderCmd_PostProc command '%s' : Failed. when output is Display, need to use flipflop "
+              "texture([]) as source or set a Work", name().c_str());
+      }
+    }
+    if (source == output && !work)
+      gvLog(GVLOG_ERROR, "CGvRenderCmd_PostProc command '%s' : Failed. when source=target need to use a work texture",
+            name().c_str());
+    const SGvCmdFrameSettings& settings = frame.Settings;
+    const bool glowActive = settings.GlowOn && settings.GlowIntensity != 0;
+    ITexture* result = frame.Advanced->getChain()->render(target, source, work, stage_.empty() ? nullptr : stage_.c_str(),
+                                                         !oneRing, glowActive);
+    if (result == output) return;
+    if (oneRing) {
+      frame.Rings->advance(output_.Ring);
+      return;
+    }
+    bind(frame, output);
+    frame.Services->Services->copyTexture(result);
+  }
+
   EKind kind_;
   irr::s32 when_ = 0;
   irr::s32 sourceColorSpace_ = SPACE_ENCODED;
+  std::string stage_;  // the post chain's stage; empty for the unnamed one
   SConnection source_, work_, depth_, history_, output_;
 };
 

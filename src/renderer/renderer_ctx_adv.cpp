@@ -47,14 +47,15 @@ CGvRendererCtxAdv::CGvRendererCtxAdv(const SGvRendererServices& services)
       lightBuffer_(std::make_unique<CGvRenderLightBuffer>(services.Device, &settings_)),
       shadowMapRenderer_(std::make_unique<CGvRenderLightShadowMap>(services.Device, services.Render)),
       lightPass_(std::make_unique<CGvRenderLightPass>(services.Device, services.Render)),
-      volumetric_(std::make_unique<CGvRenderLightVolumetric>(services.Device, services.Render)) {}
+      volumetric_(std::make_unique<CGvRenderLightVolumetric>(services.Device, services.Render)),
+      chain_(std::make_unique<CGvPostChain>(services.Device->getVideoDriver(), services.Render)) {}
 
 CGvRendererCtxAdv::~CGvRendererCtxAdv() {
   if (depthClear_) depthClear_->drop();
   if (semantics_) semantics_->drop();
 }
 
-void CGvRendererCtxAdv::setPostChainList(const std::vector<irr::s32>& list) { postChainList_ = list; }
+void CGvRendererCtxAdv::setPostChainList(const std::vector<IGvEffect*>& list) { chain_->setList(list); }
 
 bool CGvRendererCtxAdv::findTextures(const char* const* names, u32 count, std::vector<irr::video::ITexture*>& out) const {
   out.clear();
@@ -113,10 +114,6 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   if (!depthClear_) return fail("CGvRendererCtxAdv failed to load %s", depthClear.c_str());
   if (!initGlow(files)) return false;
   if (!loadDepthOfFieldAndGamma(files)) return false;
-  // Post-processing (blurs, streaks, glow, depth of field, SMAA, gamma and the post chain)
-  // belongs to its own subsystem; until it joins, frames go without it.
-  gvLog(GVLOG_INFO, "CGvRendererCtxAdv: post-processing (blur, streaks, glow, depth of field, anti-aliasing, "
-                    "gamma, post chain) is not available in this build");
   initialised_ = true;
   return true;
 }
@@ -187,7 +184,7 @@ void CGvRendererCtxAdv::applyBaking(bool baking) {
   settings_.GlowOn = 0;
   settings_.StreakOn = 0;
   settings_.GammaOn = 0;
-  postChainList_.clear();
+  chain_->setList({});
 }
 
 void CGvRendererCtxAdv::updateFrameValues() {

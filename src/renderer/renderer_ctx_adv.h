@@ -16,6 +16,7 @@
 #include "renderer/post_dof.h"
 #include "renderer/post_effect.h"
 #include "renderer/post_glow.h"
+#include "renderer/post_chain.h"
 #include "renderer/renderer.h"
 #include "renderer/renderer_settings.h"
 
@@ -35,8 +36,9 @@ class IGvRendererCtxAdv : public IGvRendererCtx {
   virtual SGvRendererSettings& getSettings() = 0;
   virtual SGvStreakSettings& getStreakSettings() = 0;
   virtual SGvAntiAliasSettings& getAntiAliasSettings() = 0;
-  // The camera-effect list the post chain draws; the chain is not part of this build.
-  virtual void setPostChainList(const std::vector<irr::s32>& list) = 0;
+  // The effects the post chain draws this frame (the camera effects shown, in show order);
+  // the chain grabs them until the next list replaces them.
+  virtual void setPostChainList(const std::vector<IGvEffect*>& list) = 0;
   virtual bool init(const SGvRendererFileList& files) = 0;
 };
 
@@ -61,7 +63,7 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   SGvRendererSettings& getSettings() override { return settings_; }
   SGvStreakSettings& getStreakSettings() override { return streak_; }
   SGvAntiAliasSettings& getAntiAliasSettings() override { return antiAlias_; }
-  void setPostChainList(const std::vector<irr::s32>& list) override;
+  void setPostChainList(const std::vector<IGvEffect*>& list) override;
   // The first failure is logged and ends the initialisation with false; a second call fails.
   bool init(const SGvRendererFileList& files) override;
 
@@ -99,6 +101,7 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   // The depth-of-field renderer and the gamma pass (linear to sRGB); null until loaded.
   CGvPostDof* getDof() const { return dof_ && dof_->isLoaded() ? dof_.get() : nullptr; }
   CGvPostEffect* getGamma() const { return gamma_ && gamma_->isLoaded() ? gamma_.get() : nullptr; }
+  CGvPostChain* getChain() { return chain_.get(); }
 
  private:
   // Records the failure (format takes the file) and logs it unless a light renderer did.
@@ -128,10 +131,10 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   SGvRendererSettings settings_;
   SGvStreakSettings streak_;
   SGvAntiAliasSettings antiAlias_;
-  std::vector<irr::s32> postChainList_;
   std::unique_ptr<CGvPostEffect> blur_, downSample_, compose_;
   std::unique_ptr<CGvPostStreak> streakRenderer_;
   std::unique_ptr<CGvPostGlow> glow_;
+  std::unique_ptr<CGvPostChain> chain_;
   IGvEffectBindSemanticMap* semantics_ = nullptr;
   IGvEffect* depthClear_ = nullptr;
   stringc failure_;

@@ -101,17 +101,9 @@ void CGvRendererLpp::copyTo(ITexture* source, ITexture* target) {
 
 bool CGvRendererLpp::render(ITexture* target) {
   if (!initialised_) return false;
-  ctx_->updateFrameValues();
-  // Animators run and absolute transforms follow their nodes, as in the scene manager's own
-  // frame, before anything is gathered or drawn.
-  irr::IrrlichtDevice* device = ctx_->getServices().Device;
-  device->getSceneManager()->getRootSceneNode()->OnAnimate(device->getTimer()->getTime());
-  scene_->prepareFrame();
-  services_->getShadowCastersFromGraph(casters_);
-  const SGvRendererCtxHeader& header = ctx_->getHeader();
+  beginFrame();
   const SGvRendererSettings& settings = ctx_->getSettings();
   const bool glowActive = settings.GlowOn && settings.GlowIntensity != 0;
-
   // Frames shown on the screen continue one another: a camera cut drops what temporal
   // anti-aliasing kept, and the projection moves by the frame's sub-pixel jitter.
   const IGvLastFrameInfo* lastFrame = ctx_->getServices().LastFrame;
@@ -120,51 +112,90 @@ bool CGvRendererLpp::render(ITexture* target) {
   const s32 jitter = ctx_->getAntiAliasSettings().Jitter;
   const CGvJitteredFrame jittered(driver_, !target && ctx_->getAntialias() && jitter != 0, jitter, back_[0]->getSize());
 
-  // Depth and normals of the solid materials that have a depth technique. The picture's alpha is
-  // the glow mask the surfaces write: where nothing is drawn, nothing glows.
-  irr::video::SColor background = header.BackgroundColour;
-  background.setAlpha(0);
-  if (!driver_->setRenderTarget(back_[0], true, true, background)) {
+  if (!drawDepthAndNormals()) {
     scene_->cleanUpFrame();
     return false;
   }
-  ITexture* normalAndDepth[2] = {normal_, depth_};
-  services_->setRenderTargets(normalAndDepth, 2);
-  services_->drawQuad(ctx_->getDepthClear(), 0, 0, nullptr);
-  drawList(scene_->getSolidList(), irr::scene::ESNRP_SOLID, "depth", nullptr);
-
-  // The light buffer.
-  std::vector<SGvShadowMapEntry>& shadowMaps = ctx_->getShadowMaps();
-  for (SGvShadowMapEntry& entry : shadowMaps) entry.User = nullptr;
-  ctx_->getLightPass().render(light_, scene_->getLightList(), casters_, shadowMaps);
-
-  // Materials, reading the light buffer; the forward pass writes depth again for the shafts.
-  // Materials without an effect of their own are lit by the driver, with the scene's lights and
-  // ambient light, as in the simple renderer.
-  registerDriverLights();
-  ITexture* colourAndDepth[2] = {back_[0], depth_};
-  services_->setRenderTargets(colourAndDepth, 2);
-  drawList(scene_->getSolidList(), irr::scene::ESNRP_SOLID, nullptr, &depthTest_);
-  services_->setRenderTargets(colourAndDepth, 2);
-  drawList(scene_->getTransparentList(), irr::scene::ESNRP_TRANSPARENT, nullptr, &noDepthWrite_);
-  ITexture* result = back_[0];
-
-  ctx_->getVolumetric().render(result, scene_->getLightList(), shadowMaps);
+  renderLightBuffer();
+  runChain(light_, light_, back_[1], kPostStageLight, true);
+  drawSolid();
+  runChain(back_[0], back_[0], back_[1], kPostStageSolid, false);
+  drawTransparent();
+  ITexture* result = runChain(back_[1], back_[0], nullptr, kPostStageTransparent, false);
+  ctx_->getVolumetric().render(result, scene_->getLightList(), ctx_->getShadowMaps());
+  result = runChain(otherBackTarget(result), result, nullptr, kPostStagePre, false);
   renderAntialiasBefore(result, target, cameraCut);
   if (glowActive) downSampleForGlow(result);
-  ITexture* resultAndDepth[2] = {result, depth_};
-  services_->setRenderTargets(resultAndDepth, 2);
-  drawList(scene_->getTransparentEffectList(), irr::scene::ESNRP_TRANSPARENT_EFFECT, nullptr, &noDepthWrite_);
+  drawTransparentEffects(result);
   if (glowActive) renderGlow(result);
-
   renderDepthOfField(result);
+  result = runChain(otherBackTarget(result), result, nullptr, nullptr, false, glowActive);
+
   SGvAntiAliasSettings antialias;
   const bool antialiasAfter = antialiasAt(kAntialiasAfterGamma, target, antialias);
   const bool gammaDrawn = renderGamma(result, antialiasAfter ? otherBackTarget(result) : target);
   if (!renderAntialiasAfter(result, target, cameraCut) && !gammaDrawn) copyTo(result, target);
   scene_->cleanUpFrame();
-  if (header.ShowRenderTargets && !target) showRenderTargets();
+  if (ctx_->getHeader().ShowRenderTargets && !target) showRenderTargets();
   return true;
+}
+
+void CGvRendererLpp::beginFrame() {
+  ctx_->updateFrameValues();
+  // Animators run and absolute transforms follow their nodes, as in the scene manager's own
+  // frame, before anything is gathered or drawn.
+  irr::IrrlichtDevice* device = ctx_->getServices().Device;
+  device->getSceneManager()->getRootSceneNode()->OnAnimate(device->getTimer()->getTime());
+  scene_->prepareFrame();
+  services_->getShadowCastersFromGraph(casters_);
+}
+
+// Depth and normals of the solid materials that have a depth technique, over the background.
+// The picture's alpha is the glow mask the surfaces write: where nothing is drawn, nothing glows.
+bool CGvRendererLpp::drawDepthAndNormals() {
+  irr::video::SColor background = ctx_->getHeader().BackgroundColour;
+  background.setAlpha(0);
+  if (!driver_->setRenderTarget(back_[0], true, true, background)) return false;
+  ITexture* normalAndDepth[2] = {normal_, depth_};
+  services_->setRenderTargets(normalAndDepth, 2);
+  services_->drawQuad(ctx_->getDepthClear(), 0, 0, nullptr);
+  drawList(scene_->getSolidList(), irr::scene::ESNRP_SOLID, "depth", nullptr);
+  return true;
+}
+
+void CGvRendererLpp::renderLightBuffer() {
+  std::vector<SGvShadowMapEntry>& shadowMaps = ctx_->getShadowMaps();
+  for (SGvShadowMapEntry& entry : shadowMaps) entry.User = nullptr;
+  ctx_->getLightPass().render(light_, scene_->getLightList(), casters_, shadowMaps);
+}
+
+// Materials, reading the light buffer; the forward pass writes depth again for the shafts.
+// Materials without an effect of their own are lit by the driver, with the scene's lights and
+// ambient light, as in the simple renderer.
+void CGvRendererLpp::drawSolid() {
+  registerDriverLights();
+  bindWithDepth(back_[0]);
+  drawList(scene_->getSolidList(), irr::scene::ESNRP_SOLID, nullptr, &depthTest_);
+}
+
+void CGvRendererLpp::drawTransparent() {
+  bindWithDepth(back_[0]);
+  drawList(scene_->getTransparentList(), irr::scene::ESNRP_TRANSPARENT, nullptr, &noDepthWrite_);
+}
+
+void CGvRendererLpp::drawTransparentEffects(ITexture* result) {
+  bindWithDepth(result);
+  drawList(scene_->getTransparentEffectList(), irr::scene::ESNRP_TRANSPARENT_EFFECT, nullptr, &noDepthWrite_);
+}
+
+void CGvRendererLpp::bindWithDepth(ITexture* colour) {
+  ITexture* colourAndDepth[2] = {colour, depth_};
+  services_->setRenderTargets(colourAndDepth, 2);
+}
+
+ITexture* CGvRendererLpp::runChain(ITexture* target, ITexture* source, ITexture* work, const char* stage,
+                                   bool sourceCopied, bool glowActive) {
+  return ctx_->getChain()->render(target, source, work, stage, sourceCopied, glowActive);
 }
 
 ITexture* CGvRendererLpp::otherBackTarget(ITexture* result) const { return result == back_[0] ? back_[1] : back_[0]; }

@@ -1,8 +1,8 @@
 #pragma once
 // The light pre-pass renderer: a depth-and-normal pass, a light buffer accumulated from light
 // volumes and shadow maps, a forward pass whose materials read the light buffer, transparent
-// passes and volumetric light shafts, glow with light streaks, then the result copied to the
-// frame or target.
+// passes and volumetric light shafts, the post chain's stages between them, anti-aliasing, glow
+// with light streaks, depth of field and gamma, then the result copied to the frame or target.
 #include <irrlicht.h>
 
 #include "renderer/renderer_ctx_adv.h"
@@ -35,7 +35,19 @@ class CGvRendererLpp final : public IGvRenderer {
                 const char* technique, const irr::video::SOverrideMaterial* override);
   void registerDriverLights();
   void copyTo(irr::video::ITexture* source, irr::video::ITexture* target);
-  // "BackRTT[0]", or "BackRTT[1]" when the result already is "BackRTT[0]".
+  // The frame's steps, in order.
+  void beginFrame();
+  bool drawDepthAndNormals();
+  void renderLightBuffer();
+  void drawSolid();
+  void drawTransparent();
+  void drawTransparentEffects(irr::video::ITexture* result);
+  void bindWithDepth(irr::video::ITexture* colour);
+  // One stage of the post chain; the texture that holds the picture afterwards.
+  irr::video::ITexture* runChain(irr::video::ITexture* target, irr::video::ITexture* source,
+                                 irr::video::ITexture* work, const char* stage, bool sourceCopied,
+                                 bool glowActive = false);
+  // The back target that does not hold the picture: "BackRTT[1]" when it is in "BackRTT[0]".
   irr::video::ITexture* otherBackTarget(irr::video::ITexture* result) const;
   // Whether anti-aliasing runs at the location (1 after gamma, 2 before the transparent
   // effects) in this frame; settings receives the record the frame runs it with.

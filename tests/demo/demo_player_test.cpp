@@ -208,6 +208,28 @@ TEST_F(DemoPlayerTest, CameraShadersAreShownOnceInTheirWindowsAndTheLastOpenedWi
   EXPECT_TRUE(demo.parts[0].shaders[1].done && demo.parts[0].shaders[2].done);
 }
 
+// A window that ends when its part ends closes as the part is left; one that runs on past
+// the part's end stays (only the current part's windows are followed).
+TEST_F(DemoPlayerTest, AShaderWhoseWindowEndsWithItsPartGoesOffAsThePartIsLeft) {
+  demo.parts = {part(0), part(5000), part(10000)};
+  auto shader = [](std::int32_t effect, std::int32_t time, std::int32_t length) {
+    SGvDemoShader s;
+    s.cameraEffect = effect;
+    s.time = time;
+    s.length = length;
+    return s;
+  };
+  demo.parts[0].shaders = {shader(4, 1000, 4000), shader(6, 2000, 6000)};
+  demo.parts[1].shaders = {shader(5, 5000, 5000)};
+  const std::pair<std::int32_t, Calls> steps[] = {
+      {1000, {"range 1 100", "shader on 4", "sync"}},
+      {2000, {"shader on 6", "sync"}},
+      {5000, {"shader off 4", "range 1 100", "shader on 5", "sync"}},
+      {9000, {"sync"}},
+  };
+  for (const auto& [t, calls] : steps) EXPECT_EQ(stepAt(t), calls) << "at " << t;
+}
+
 TEST_F(DemoPlayerTest, FadersStartInTheirWindowsAndStopAtTheirEnds) {
   demo.parts = {part(0), part(10000)};
   SGvDemoFader red, white, skipped;

@@ -60,6 +60,25 @@ TEST_F(EngineServicesTest, APartSceneThatFailsToLoadStopsTheDemoBeforeAnyMusicLo
   EXPECT_FALSE(gv::musicExists(1));
 }
 
+// A demo named by a relative path: loading its scene moves into the scene's folder, and the
+// music beside the demo is still found.
+TEST_F(EngineServicesTest, TheDemosFoldersStayFoundAfterASceneLoadMovedTheCurrentFolder) {
+  dir.write("demo/scenes/empty.gscn", "{ Scene\n  { SceneInfo\n    frameStart I4 0\n    frameEnd I4 10\n  }\n}\n");
+  writeDemo("[setup]\nmusicdirectory=music\n[part1]\ntime=0\nmusic=intro.mp3\ndirectory=scenes\n"
+            "filename=empty.gscn\n");
+  std::error_code ignored;  // an earlier test may have left the process in a folder since removed
+  const std::filesystem::path started = std::filesystem::current_path(ignored);
+  std::filesystem::current_path(dir.path());
+  SGvSetupParams headless;
+  headless.nullDriver = 1;
+  ASSERT_EQ(gvEngineStart(headless), 0);
+  EXPECT_EQ(gvDemoLoad(demo, "demo/test.demo.ini", counters, gvEngineDemoServices()), 0) << lastBox();
+  EXPECT_TRUE(gv::musicExists(1));
+  gvDemoFree(demo, gvEngineDemoServices());
+  gvEngineStop();
+  if (!started.empty()) std::filesystem::current_path(started, ignored);
+}
+
 // On the NULL driver: the show plays on the engine timer to its end marker, and a capture
 // fails at its first frame, which cannot be grabbed.
 TEST_F(EngineServicesTest, PlaysToTheEndMarkerThroughItsFaders) {

@@ -195,8 +195,8 @@ TEST_F(CameraEffectCommandsTest, CameraEffectsRunInShowOrderWithTheirOwnReferenc
   gvShownCameraEffects(chain);
   EXPECT_TRUE(chain.empty());
 
-  // Shown twice keeps one entry; priorities do not reorder; hiding twice is quiet. The log
-  // says once that this build does not draw them.
+  // Shown twice keeps one entry; priorities do not reorder; hiding twice is quiet. Showing
+  // logs nothing.
   logLines.clear();
   gvLogSetLevel(GVLOG_INFO);
   GvLogSink previous = gvLogSetSink(recordLogLine);
@@ -205,8 +205,7 @@ TEST_F(CameraEffectCommandsTest, CameraEffectsRunInShowOrderWithTheirOwnReferenc
             "");
   gvLogSetSink(previous);
   gvLogSetLevel(GVLOG_NONE);
-  ASSERT_EQ(logLines.size(), 1u);
-  EXPECT_NE(logLines[0].find("Camera effects are not drawn in this build"), std::string::npos) << logLines[0];
+  EXPECT_TRUE(logLines.empty()) << logLines[0];
   gvShownCameraEffects(chain);
   ASSERT_EQ(chain.size(), 2u);
   EXPECT_EQ(chain[0], shared);

@@ -1,0 +1,189 @@
+// The "Post Processing" command of the command renderer: the chain's stage from its Render
+// text, its Source, Work and output (a ring, a plain texture, the display), and the messages
+// for the connections it cannot work with.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "engine/presented_frame.h"
+#include "log_lines.h"
+#include "renderer/renderer_ctx_adv.h"
+#include "renderer/renderer_manager.h"
+#include "support/gl_frame.h"
+#include "support/render_stack.h"
+#include "support/temp_dir.h"
+
+namespace gv {
+namespace {
+
+using irr::video::SColor;
+
+constexpr irr::u32 kWidth = 32, kHeight = 24;
+
+std::string tintSource(const char* config) {
+  return std::string("/*\n[GAVO_BEGIN]\n") + config +
+         "[GAVO_END]\n*/\n"
+         "sampler2D Source : register(s0);\n"
+         "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+         "VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+         "  VsOut o; o.position = position; o.uv = uv; return o;\n"
+         "}\n"
+         "float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {\n"
+         "  float4 c = tex2D(Source, uv); return float4(c.r * 0.5, c.g, c.b, 1);\n"
+         "}\n";
+}
+
+SGvCommandParameter parameter(const char* name, EGvCommandParameterKind kind, irr::s32 integer, const char* text = "") {
+  SGvCommandParameter p;
+  p.Name = name;
+  p.Kind = kind;
+  p.Integer = integer;
+  p.Text = text;
+  return p;
+}
+
+SGvRenderCommand command(const char* cmd, std::vector<SGvCommandConnect> inputs, std::vector<SGvCommandConnect> outputs,
+                         std::vector<SGvCommandParameter> parameters) {
+  return SGvRenderCommand{std::string("my ") + cmd, cmd, std::move(inputs), std::move(outputs), std::move(parameters)};
+}
+
+SGvRenderCommand createTexture(const char* name) {
+  return command("Create Texture", {}, {},
+                 {parameter("Name", EGVCP_TEXT, 0, name), parameter("ColorFormat", EGVCP_INTEGER, 4),
+                  parameter("Size", EGVCP_INTEGER, 1), parameter("SizeWidth", EGVCP_INTEGER, 0),
+                  parameter("SizeHeight", EGVCP_INTEGER, 0), parameter("OwnZBuffer", EGVCP_INTEGER, 0)});
+}
+
+// Clears the texture to white.
+SGvRenderCommand whiten(const char* texture) {
+  SGvCommandParameter white = parameter("ClearColor", EGVCP_COLOUR, 0);
+  white.Floats[0] = white.Floats[1] = white.Floats[2] = 1;
+  return command("Clear", {}, {{"Color0", texture}}, {parameter("ClearTarget", EGVCP_INTEGER, 1), white});
+}
+
+struct Fixture : test::RenderStack {
+  std::unique_ptr<CGvRendererManager> renderers;
+  CGvRendererCtxAdv* ctx = nullptr;
+  test::TempDir dir;
+  std::vector<IGvEffect*> made;
+
+  bool start(std::string& whyNot) {
+    irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(kWidth, kHeight, whyNot);
+    if (!opened || !build(opened)) return false;
+    renderers = std::make_unique<CGvRendererManager>(device, scene.get());
+    renderers->setCmdsServices(ext.get(), scene.get(), services.get());
+    renderers->setServices(effects.get(), services.get(), scene.get(), ext.get());
+    whyNot = "the shared render targets";
+    if (!renderers->createRenderTargets(irr::video::ECF_A8R8G8B8, {kWidth, kHeight})) return false;
+    SGvRendererFileList files;
+    for (const char* name : kRendererFileNames)
+      files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
+    ctx = dynamic_cast<CGvRendererCtxAdv*>(renderers->createRendererCtxAdv(files));
+    whyNot = std::string("the advanced context: ") + renderers->getLastFailure().c_str();
+    return ctx != nullptr;
+  }
+  ~Fixture() {
+    if (ctx) ctx->drop();
+    for (IGvEffect* effect : made) effect->drop();
+    renderers.reset();
+    gvLogReset();
+  }
+  IGvEffect* tint(const char* config = "") {
+    const std::string name = "tint" + std::to_string(made.size()) + ".fx";
+    IGvEffect* effect = effects->createEffect(dir.write(name, tintSource(config)).c_str(), -1, nullptr, nullptr);
+    EXPECT_NE(effect, nullptr) << effects->getLastError().c_str();
+    if (effect) made.push_back(effect);
+    return effect;
+  }
+  // One frame through a renderer of the commands; the red of the screen's centre, or -1.
+  int redShown(const std::vector<SGvRenderCommand>& commands) {
+    if (!renderers->createTextures(commands)) return -1;
+    IGvRenderer* renderer = renderers->createRendererCmds(ctx, {"Lpp.hlsl", "Forward.hlsl", commands});
+    if (!renderer) return -1;
+    driver->beginScene(true, true, SColor(255, 0, 0, 0));
+    renderer->render(nullptr);
+    engine::PresentedFrame presented;
+    presented.keep(driver);
+    driver->endScene();
+    irr::video::IImage* shot = presented.createImage(driver);
+    presented.release();
+    renderer->drop();
+    if (!shot) return -1;
+    const int red = shot->getPixel(kWidth / 2, kHeight / 2).getRed();
+    shot->drop();
+    return red;
+  }
+};
+
+TEST(PostChainCommandPixels, ThePostProcessingCommandRunsItsStageOfTheChain) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  IGvEffect* unnamed = f.tint();
+  IGvEffect* prePost = f.tint("// config render : PrePost\n");
+  const SGvCommandConnect frameIn{"Source", "Frame[]"}, frameOut{"Color0", "Frame[]"}, display{"Color0", "Display"};
+  // A stage no effect names: the ring's current member copied onto the display.
+  const SGvRenderCommand showFrame = command("Post Processing", {{"Source", "Frame[]"}, {"Work", "Work"}}, {display},
+                                             {parameter("Render", EGVCP_TEXT, 0, "show")});
+  struct Case {
+    const char* what;
+    std::vector<IGvEffect*> list;
+    std::vector<SGvRenderCommand> commands;
+    int red;
+    const char* error;
+  } cases[] = {
+      {"ring in and out, shown through work",
+       {unnamed},
+       {whiten("Frame[0]"), command("Post Processing", {frameIn}, {frameOut}, {}), showFrame},
+       128, nullptr},
+      {"two passes on one ring",
+       {unnamed, unnamed},
+       {whiten("Frame[0]"), command("Post Processing", {frameIn}, {frameOut}, {}), showFrame},
+       64, nullptr},
+      {"named stage",
+       {unnamed, prePost},
+       {whiten("Frame[0]"),
+        command("Post Processing", {frameIn}, {frameOut}, {parameter("Render", EGVCP_TEXT, 0, "prepost")}), showFrame},
+       128, nullptr},
+      {"plain source with work onto the display",
+       {unnamed},
+       {whiten("Scene"), command("Post Processing", {{"Source", "Scene"}, {"Work", "Work"}}, {display}, {})},
+       128, nullptr},
+      {"ring source onto the display without work",
+       {unnamed},
+       {whiten("Frame[0]"), command("Post Processing", {frameIn}, {display}, {})},
+       128, nullptr},
+      {"plain source onto the display without work",
+       {unnamed},
+       {whiten("Scene"), command("Post Processing", {{"Source", "Scene"}}, {display}, {})},
+       255, "ERROR : CGvRenderCmd_PostProc command 'my Post Processing' : Failed. when output is Display, need to use "
+            "flipflop texture([]) as source or set a Work"},
+      {"source is the output without work",
+       {unnamed},
+       {whiten("Scene"), command("Post Processing", {{"Source", "Scene"}}, {{"Color0", "Scene"}}, {}),
+        command("Post Processing", {{"Source", "Scene"}, {"Work", "Work"}}, {display},
+                {parameter("Render", EGVCP_TEXT, 0, "show")})},
+       255, "ERROR : CGvRenderCmd_PostProc command 'my Post Processing' : Failed. when source=target need to use a "
+            "work texture"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<SGvRenderCommand> commands = {createTexture("Frame[0]"), createTexture("Frame[1]"),
+                                              createTexture("Scene"), createTexture("Work")};
+    commands.insert(commands.end(), c.commands.begin(), c.commands.end());
+    f.ctx->setPostChainList(c.list);
+    test::LogLines log;
+    EXPECT_NEAR(f.redShown(commands), c.red, 2);
+    // The chain itself then has no second texture either.
+    if (c.error) {
+      EXPECT_EQ(log.count(c.error), 1);
+      EXPECT_EQ(log.count("ERROR : CGvPostChain: cannot set second flipflop texture"), 1);
+    }
+    EXPECT_EQ(log.count("ERROR"), c.error ? 2 : 0);
+  }
+}
+
+}  // namespace
+}  // namespace gv
