@@ -140,17 +140,6 @@ void updateShaders(SGvDemoPart& part, std::int32_t b, IGvDemoPlayServices& servi
       [&](const SGvDemoShader& s) { services.hideCameraEffect(s.cameraEffect); }, shaderUsable);
 }
 
-// The shaders of a part being left whose windows have ended by now: the steps of the next
-// parts never look at them, so they would stay shown for the rest of the demo.
-void hideEndedShaders(SGvDemoPart& part, std::int32_t b, IGvDemoPlayServices& services) {
-  for (SGvDemoShader& shader : part.shaders) {
-    if (!shader.active || b < shader.time + shader.length) continue;
-    services.hideCameraEffect(shader.cameraEffect);
-    shader.active = false;
-    shader.done = true;
-  }
-}
-
 void updateFaders(SGvDemoPart& part, std::int32_t b, IGvDemoPlayServices& services) {
   updateWindows(
       part.faders, b,
@@ -179,7 +168,6 @@ int gvDemoStep(SGvDemo& demo, SGvDemoPlayState& state, std::int32_t timeMs, IGvD
 
   const std::int32_t next = state.part + 1;
   if (next < static_cast<std::int32_t>(demo.parts.size()) && b >= demo.parts[next].time) {
-    if (state.part != kGvDemoNone) hideEndedShaders(demo.parts[state.part], b, services);
     if (!switchPart(demo, state, now, b, services)) return 0;
   }
 
