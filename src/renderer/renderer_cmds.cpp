@@ -489,11 +489,9 @@ class CGvRenderCmdStage final : public CGvRenderCmd {
       case GLOW: {
         if ((when_ && !glowActive) || !needsAdvancedContext(frame, "glow")) return;
         ITexture* input = resolveWithRingRule(frame, input_, output_);
-        if (when_)
-          frame.Advanced->getGlow()->render(resolve(frame, output_), input, settings.GlowRadius, settings.GlowIntensity,
-                                            settings.StreakOn);
-        else
-          frame.Advanced->getGlow()->render(resolve(frame, output_), input, radius_, intensity_, false);
+        // Under `When` the scene's glow settings and streaks; otherwise the command's own.
+        frame.Advanced->getGlow()->render(resolve(frame, output_), input, when_ ? settings.GlowRadius : radius_,
+                                          when_ ? settings.GlowIntensity : intensity_, when_ && settings.StreakOn);
         return;
       }
       case DOWN_SAMPLE: {
