@@ -235,6 +235,7 @@ bool CGvLightVolumes::create(irr::scene::ISceneManager* scene, const char*& fail
       irr::video::S3DVertex vertex;
       vertex.Pos = discCorner(k);
       vertex.Normal.set(0, 0, -1);
+      vertex.Color.set(0xFFFFFFFF);
       disc_.Vertices.push_back(vertex);
     }
     // Four corners cut off a square, which two triangles fill: shorter inner edges than a fan.
@@ -286,6 +287,7 @@ void CGvLightVolumes::drawWireframe(irr::video::IVideoDriver* driver, EShape sha
   irr::video::SMaterial material;
   material.Wireframe = true;
   material.Lighting = false;
+  material.ZWriteEnable = false;
   material.BackfaceCulling = shape != EShape::Disc;
   driver->setMaterial(material);
   driver->setTransform(irr::video::ETS_WORLD, world);

@@ -429,6 +429,31 @@ TEST_F(LightPrePassOnOpenGL, APointLightDrawnOverItsVolumeFillsTheLightBufferAsO
   camera->setNearValue(1);
 }
 
+// With the debug view on, the light buffer carries the outline of each light's volume (white over
+// a dim light) and the screen shows the normal buffer in its top left corner: a floor seen from
+// above faces the camera, half red and half green.
+TEST_F(LightPrePassOnOpenGL, TheDebugViewOutlinesLightVolumesAndShowsTheNormalBuffer) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 10) gv.ColorLight(1, 0x333333)"), "");
+  int outline[2] = {};
+  SColor centre[2];
+  for (int debug : {0, 1}) {
+    ASSERT_EQ(run("gv.RenderSetDebug(" + std::to_string(debug) + ")"), "");
+    irr::video::IImage* shot = frame(debug ? "lpp_debug_on.png" : "lpp_debug_off.png");
+    ASSERT_NE(shot, nullptr);
+    centre[debug] = shot->getPixel(kSize / 2, kSize / 2);
+    shot->drop();
+    const std::vector<float> light = halfTexels("LightRTT");
+    for (std::size_t i = 0; i < light.size(); i += 4) outline[debug] += light[i] > 0.9f;
+  }
+  ASSERT_EQ(run("gv.RenderSetDebug(0)"), "");
+  EXPECT_EQ(outline[0], 0) << "a dim light alone";
+  EXPECT_GT(outline[1], 2 * kSize) << "the volume's outline";
+  EXPECT_NEAR(centre[1].getRed(), 128, 8);
+  EXPECT_NEAR(centre[1].getGreen(), 128, 8);
+  EXPECT_LT(centre[1].getBlue(), 8);
+  EXPECT_NE(centre[0].color, centre[1].color) << "the lit floor without the debug view";
+}
+
 // Lights the rules must draw without a NaN: a black light with a shaft, spot lights with zero
 // cones (shadowed, with a shaft, asking for a shadow-map size that is none of the four), a
 // light of zero range.
