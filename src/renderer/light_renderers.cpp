@@ -21,8 +21,8 @@ namespace {
 // never cut into the lit region.
 constexpr f32 kVolumeMargin = 1.15f;
 constexpr f32 kConeWidening = 1.1f;
-// A point light seen whole is drawn as a flat polygon around its reach: fewer and larger
-// triangles than a sphere mesh, and no margin beyond the reach beside this one for rounding.
+// A point light seen whole is drawn over a flat polygon around its reach: fewer and larger
+// triangles than a sphere mesh, reaching only a sliver (against rounding) beyond the light.
 constexpr u32 kDiscSides = 8;
 constexpr f32 kReachMargin = 1.01f;
 constexpr f32 kNearMargin = 1.01f;
