@@ -6,6 +6,8 @@
 //   to a tenth of the screen, measured in the same run (goal: at most 1). Those draws light
 //   every pixel they cover, and draw i covers the tenth i mod 10 of the screen, as the lights
 //   spread over it (draws piled on one tenth would find its pixels in the cache).
+//   "us_per_added_light" and "vs_tenth_screen_lights_only" leave out the buffer's clearing,
+//   timed as a pass without lights in the same run.
 // BM_ShadowMap: a shadowed spot light's shadow-map pass over 100 cubes; "vs_depth_only" is its
 //   time over drawing the same cubes straight into the map with the shadow-depth program alone
 //   (goal: at most 1.2).
@@ -112,8 +114,8 @@ void BM_LightPass(benchmark::State& state) {
   irr::video::ITexture* target = driver->findTexture("LightRTT");
   driver->beginScene(false, false);
   cameraTransforms();
-  auto lightPass = [&] {
-    ctx->getLightPass().render(target, lights, {}, ctx->getShadowMaps());
+  auto lightPass = [&](const std::vector<irr::scene::ISceneNode*>& drawn) {
+    ctx->getLightPass().render(target, drawn, {}, ctx->getShadowMaps());
     gv::engine::finishGl();
   };
   // The same program over a tenth of the screen, once per light.
@@ -132,22 +134,28 @@ void BM_LightPass(benchmark::State& state) {
     }
     gv::engine::finishGl();
   };
-  lightPass();
+  lightPass(lights);
   tenths();
-  double ours = 0, baseline = 0;
+  double ours = 0, baseline = 0, empty = 0;
   for (auto _ : state) {
     gv::bench::Stopwatch watch;
-    lightPass();
+    lightPass(lights);
     ours += watch.seconds();
     gv::bench::Stopwatch other;
     tenths();
     baseline += other.seconds();
+    gv::bench::Stopwatch clearOnly;
+    lightPass({});
+    empty += clearOnly.seconds();
   }
   driver->setRenderTarget(nullptr, false, false);
   driver->endScene();
   const double runs = static_cast<double>(state.iterations());
   state.counters["us_per_light"] = ours / runs / count * 1e6;
   state.counters["vs_tenth_screen"] = ours / baseline;
+  // Without the buffer's clearing, which both passes share.
+  state.counters["us_per_added_light"] = (ours - empty) / runs / count * 1e6;
+  state.counters["vs_tenth_screen_lights_only"] = (ours - empty) / (baseline - empty);
   state.counters["full_screen_lights"] = ctx->getLightBuffer().statistics().FullScreen;
 }
 BENCHMARK(BM_LightPass)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMillisecond);

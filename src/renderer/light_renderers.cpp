@@ -21,8 +21,8 @@ namespace {
 // never cut into the lit region.
 constexpr f32 kVolumeMargin = 1.15f;
 constexpr f32 kConeWidening = 1.1f;
-// A point light seen whole is drawn as a flat polygon around its reach: fewer and larger
-// triangles than a sphere mesh, and no margin beyond the reach beside this one for rounding.
+// A point light seen whole is drawn over a flat polygon around its reach: fewer and larger
+// triangles than a sphere mesh, reaching only a sliver (against rounding) beyond the light.
 constexpr u32 kDiscSides = 8;
 constexpr f32 kReachMargin = 1.01f;
 constexpr f32 kNearMargin = 1.01f;
@@ -74,7 +74,7 @@ matrix4 sphereWorld(const vector3df& centre, f32 radius) {
 
 // Corner k of the unit disc: a regular polygon whose sides touch the unit circle.
 vector3df discCorner(u32 k) {
-  const f32 angle = 2.f * irr::core::PI * static_cast<f32>(k) / kDiscSides;
+  const f32 angle = 2.f * irr::core::PI * (static_cast<f32>(k) + 0.5f) / kDiscSides;
   const f32 reach = 1.f / std::cos(irr::core::PI / kDiscSides);
   return vector3df(std::cos(angle) * reach, std::sin(angle) * reach, 0);
 }
@@ -140,7 +140,10 @@ bool gvPointLightDisc(const vector3df& eye, const vector3df& centre, f32 reach, 
   // the sphere (the sine of its half angle is reach / distance).
   const f32 front = distance - reach;
   const f32 radius = front * reach / std::sqrt(distance * distance - reach * reach);
-  const vector3df helper = std::abs(axis.Y) < 0.9f ? vector3df(0, 1, 0) : vector3df(1, 0, 0);
+  // Turned with the camera, so that the disc's sides run along the screen's rows and columns
+  // when it faces the camera squarely.
+  const vector3df cameraUp(view[1], view[5], view[9]), cameraRight(view[0], view[4], view[8]);
+  const vector3df helper = std::abs(cameraUp.dotProduct(axis)) < 0.9f ? cameraUp : cameraRight;
   const vector3df side = helper.crossProduct(axis).normalize() * radius;
   const vector3df up = axis.crossProduct(side);
   const vector3df middle = eye + axis * front;
@@ -232,13 +235,13 @@ bool CGvLightVolumes::create(irr::scene::ISceneManager* scene, const char*& fail
       irr::video::S3DVertex vertex;
       vertex.Pos = discCorner(k);
       vertex.Normal.set(0, 0, -1);
+      vertex.Color.set(0xFFFFFFFF);
       disc_.Vertices.push_back(vertex);
     }
-    for (irr::u16 k = 1; k + 1u < kDiscSides; ++k) {
-      disc_.Indices.push_back(0);
-      disc_.Indices.push_back(k);
-      disc_.Indices.push_back(static_cast<irr::u16>(k + 1));
-    }
+    // Four corners cut off a square, which two triangles fill: shorter inner edges than a fan.
+    const irr::u16 kTriangles[6][3] = {{0, 1, 2}, {2, 3, 4}, {4, 5, 6}, {6, 7, 0}, {0, 2, 4}, {4, 6, 0}};
+    for (const auto& triangle : kTriangles)
+      for (irr::u16 corner : triangle) disc_.Indices.push_back(corner);
     disc_.recalculateBoundingBox();
   }
   return true;
@@ -284,6 +287,7 @@ void CGvLightVolumes::drawWireframe(irr::video::IVideoDriver* driver, EShape sha
   irr::video::SMaterial material;
   material.Wireframe = true;
   material.Lighting = false;
+  material.ZWriteEnable = false;
   material.BackfaceCulling = shape != EShape::Disc;
   driver->setMaterial(material);
   driver->setTransform(irr::video::ETS_WORLD, world);

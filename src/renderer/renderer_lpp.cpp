@@ -260,6 +260,12 @@ void CGvRendererLpp::renderGlow(ITexture* result) {
 
 void CGvRendererLpp::drawTexture(ITexture* texture, s32 x, s32 y, s32 width, s32 height) {
   if (!texture) return;
+  // A thumbnail off a small screen is left out: the driver keeps the last viewport for an empty
+  // one, and the texture would cover the thumbnail drawn before it.
+  const irr::core::dimension2du screen = driver_->getCurrentRenderTargetSize();
+  irr::core::recti area(x, y, x + width, y + height);
+  area.clipAgainst(irr::core::recti(0, 0, static_cast<s32>(screen.Width), static_cast<s32>(screen.Height)));
+  if (area.getWidth() <= 0 || area.getHeight() <= 0) return;
   const irr::core::recti saved = driver_->getViewPort();
   driver_->setViewPort(irr::core::recti(x, y, x + width, y + height));
   services_->drawQuad(ctx_->getDepthClear(), copyTechnique_, 0, texture);

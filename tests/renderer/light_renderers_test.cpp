@@ -143,7 +143,8 @@ using irr::core::vector3df;
 // ray that passes through the disc's inner circle (which its polygon contains).
 void expectDiscCoversSphere(const vector3df& eye, const vector3df& target, const vector3df& centre, float reach) {
   irr::core::matrix4 view, world, inverse;
-  view.buildCameraLookAtMatrixLH(eye, target, {0, 1, 0});
+  const vector3df look = target - eye;
+  view.buildCameraLookAtMatrixLH(eye, target, std::abs(look.X) + std::abs(look.Z) < 1e-6f ? vector3df(0, 0, 1) : vector3df(0, 1, 0));
   ASSERT_TRUE(gv::gvPointLightDisc(eye, centre, reach, view, 0.1f, world));
   ASSERT_TRUE(world.getInverse(inverse));
   vector3df from = eye;

@@ -387,17 +387,21 @@ std::vector<float> halfTexels(const char* target) {
   return texels;
 }
 
-// A point light seen whole is drawn over a shape of its own (a disc around its reach, or a sphere
-// when the disc would cross the near plane); the light buffer must come out as when the same
-// light covers the whole screen, which it does once the near plane reaches past the light.
-TEST_F(LightPrePassOnOpenGL, APointLightDrawnOverItsVolumeFillsTheLightBufferAsOverTheWholeScreen) {
+// A light seen whole is drawn over a shape of its own (a point light over a disc around its reach,
+// or a sphere when the disc would cross the near plane; a spot light over a pyramid around its
+// cone); the light buffer must come out as when the same light covers the whole screen, which it
+// does once the near plane reaches past the light.
+TEST_F(LightPrePassOnOpenGL, ALightDrawnOverItsVolumeFillsTheLightBufferAsOverTheWholeScreen) {
   const struct {
     float Camera, X, Y, Z, Range;
+    const char* Spot;
   } kCases[] = {
-      {20, 0, 3, 0, 10},   // under the camera
-      {20, 14, 2, 9, 8},   // partly off the screen
-      {20, 0, 7, 0, 8},    // large on the screen
-      {8, 6, 2, 0, 5},     // off to the side and close: the disc would cross the near plane
+      {20, 0, 3, 0, 10, ""},   // under the camera
+      {20, 14, 2, 9, 8, ""},   // partly off the screen
+      {20, 0, 7, 0, 8, ""},    // large on the screen
+      {8, 6, 2, 0, 5, ""},     // off to the side and close: the disc would cross the near plane
+      {60, 0, 10, 0, 12, "gv.SetSpotLight(1, 30, 40) gv.RotateLight(1, 90, 0, 0)"},  // straight down
+      {60, -4, 6, 3, 14, "gv.SetSpotLight(1, 20, 35) gv.RotateLight(1, 60, 30, 0)"},  // at a slant
   };
   irr::scene::ICameraSceneNode* camera = gvEngine().camera;
   const gv::CGvRenderLightBuffer::SStatistics& drawn = advancedContext().getLightBuffer().statistics();
@@ -406,7 +410,8 @@ TEST_F(LightPrePassOnOpenGL, APointLightDrawnOverItsVolumeFillsTheLightBufferAsO
     SCOPED_TRACE(testing::Message() << "light at " << c.X << ", " << c.Y << ", " << c.Z);
     lookDownFrom(c.Camera);
     std::ostringstream place;
-    place << "gv.SetPointLight(1, " << c.X << ", " << c.Y << ", " << c.Z << ") gv.SetLightRange(1, " << c.Range << ")";
+    place << "gv.SetPointLight(1, " << c.X << ", " << c.Y << ", " << c.Z << ") gv.SetLightRange(1, " << c.Range << ") "
+          << c.Spot;
     ASSERT_EQ(run(place.str()), "");
     camera->setNearValue(1);
     ASSERT_EQ(run("gv.Sync()"), "");
@@ -427,6 +432,31 @@ TEST_F(LightPrePassOnOpenGL, APointLightDrawnOverItsVolumeFillsTheLightBufferAsO
     EXPECT_EQ(differing, 0);
   }
   camera->setNearValue(1);
+}
+
+// With the debug view on, the light buffer carries the outline of each light's volume (white over
+// a dim light) and the screen shows the normal buffer in its top left corner: a floor seen from
+// above faces the camera, half red and half green.
+TEST_F(LightPrePassOnOpenGL, TheDebugViewOutlinesLightVolumesAndShowsTheNormalBuffer) {
+  ASSERT_EQ(run("gv.MakeLight(1) gv.SetPointLight(1, 0, 3, 0) gv.SetLightRange(1, 10) gv.ColorLight(1, 0x333333)"), "");
+  int outline[2] = {};
+  SColor centre[2];
+  for (int debug : {0, 1}) {
+    ASSERT_EQ(run("gv.RenderSetDebug(" + std::to_string(debug) + ")"), "");
+    irr::video::IImage* shot = frame(debug ? "lpp_debug_on.png" : "lpp_debug_off.png");
+    ASSERT_NE(shot, nullptr);
+    centre[debug] = shot->getPixel(kSize / 2, kSize / 2);
+    shot->drop();
+    const std::vector<float> light = halfTexels("LightRTT");
+    for (std::size_t i = 0; i < light.size(); i += 4) outline[debug] += light[i] > 0.9f;
+  }
+  ASSERT_EQ(run("gv.RenderSetDebug(0)"), "");
+  EXPECT_EQ(outline[0], 0) << "a dim light alone";
+  EXPECT_GT(outline[1], 2 * kSize) << "the volume's outline";
+  EXPECT_NEAR(centre[1].getRed(), 128, 8);
+  EXPECT_NEAR(centre[1].getGreen(), 128, 8);
+  EXPECT_LT(centre[1].getBlue(), 8);
+  EXPECT_NE(centre[0].color, centre[1].color) << "the lit floor without the debug view";
 }
 
 // Lights the rules must draw without a NaN: a black light with a shaft, spot lights with zero
