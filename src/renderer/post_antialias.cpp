@@ -141,6 +141,10 @@ bool CGvPostAntialias::init(const char* file) {
   return true;
 }
 
+bool CGvPostAntialias::runs(const SGvAntiAliasSettings& settings) const {
+  return smaa_ ? gvAntialiasActive(settings) : settings.Blending != 0;
+}
+
 const CGvPostEffect& CGvPostAntialias::blendFor(const SGvAntiAliasSettings& settings) const {
   if (settings.Blending != kBlendingReprojected) return blend_[BLEND_PLAIN];
   return blend_[settings.VelocityLimitOn ? BLEND_VELOCITY_LIMITED : BLEND_REPROJECTED];

@@ -67,6 +67,9 @@ class CGvPostAntialias {
   // The three blend variants of the file (plain, reprojected, reprojected with the velocity
   // limit); ERROR "CGvPostAntialias failed to load %s" at the first that does not build.
   bool init(const char* file);
+  // Whether the record asks for something this object can draw: any mode or blending when the
+  // morphological pass is there, blending alone when it is not.
+  bool runs(const SGvAntiAliasSettings& settings) const;
 
   // Anti-aliases `source`; returns the texture that holds the result (the source itself when
   // nothing was drawn). target: where SMAA puts its result (and blending when SMAA did not

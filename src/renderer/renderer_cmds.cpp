@@ -570,7 +570,7 @@ class CGvRenderCmdNamedStage final : public CGvRenderCmd {
     if (frame.Display) record.Blending = 0;
     const irr::s32 location = ctx ? ctx->getSettings().AaLocation : 0;
     const bool allowed = when_ == 0 || ((when_ == 1 || when_ == 2) && when_ == location);
-    if (!antialias || !gvAntialiasActive(record) || !allowed) {
+    if (!antialias || !antialias->runs(record) || !allowed) {
       copyThrough(frame, source_, output_);
       return;
     }

@@ -92,7 +92,8 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   CGvRenderLightShadowMap& getShadowMapRenderer() { return *shadowMapRenderer_; }
   CGvRenderLightPass& getLightPass() { return *lightPass_; }
   CGvRenderLightVolumetric& getVolumetric() { return *volumetric_; }
-  // Morphological anti-aliasing: null unless enabled in the file list and fully loaded.
+  // Morphological anti-aliasing: null unless enabled in the file list and fully loaded (the
+  // passes are not part of this build yet: always null).
   CGvPostSMAA* getSmaa() const { return smaa_.get(); }
   // Temporal anti-aliasing (with the morphological pass when that loaded): null unless SMAA is
   // enabled in the file list.
@@ -108,8 +109,6 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   bool fail(const char* format, const char* file, bool alreadyLogged = false);
   stringc formatFailure(const char* format, const char* file) const;
   bool findTextures(const char* const* names, u32 count, std::vector<irr::video::ITexture*>& out) const;
-  // Loads the anti-aliasing passes; a missing part leaves them off without failing the context.
-  void initSmaa(const SGvRendererFileList& files);
   bool initAntialias(const SGvRendererFileList& files);
   bool loadDepthOfFieldAndGamma(const SGvRendererFileList& files);
   // Init step: the blur, down-sample and compose passes, the streak and glow renderers.

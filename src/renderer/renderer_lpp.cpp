@@ -205,7 +205,7 @@ bool CGvRendererLpp::antialiasAt(irr::s32 location, ITexture* target, SGvAntiAli
   // A texture target (a cube-map face) is no continuation of the screen's frames: it is not
   // blended with their history, nor does it replace it.
   if (target) settings.Blending = 0;
-  return ctx_->getAntialias() && ctx_->getSettings().AaLocation == location && gvAntialiasActive(settings);
+  return ctx_->getAntialias() && ctx_->getSettings().AaLocation == location && ctx_->getAntialias()->runs(settings);
 }
 
 void CGvRendererLpp::renderAntialiasBefore(ITexture*& result, ITexture* target, bool cameraCut) {
