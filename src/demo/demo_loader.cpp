@@ -22,6 +22,15 @@ std::string joinPath(const std::string& first, const std::string& second) {
   return last == '/' || last == '\\' || last == ':' ? first + second : first + "/" + second;
 }
 
+// The folder of the demo file, under the folder current before loading starts when it is
+// relative: loading a scene moves the current folder into the scene's, while the demo's own
+// folders (music, shaders, the next scenes) stay relative to the demo file.
+std::string anchoredDirectory(const std::string& demoFile) {
+  const std::string directory = gv::directoryPart(demoFile);
+  if (!directory.empty() && directory.front() == '/') return directory;
+  return joinPath(gv::getDirectory(), directory);
+}
+
 // The music a scene names, as the demo's music files are named: its base name with ".mp3".
 std::string sceneMusic(const SGvDemoSceneAudio& audio) {
   std::string name = audio.loadAudio;
@@ -51,12 +60,7 @@ void resetNumbers(SGvDemo& demo) {
 class DemoLoader {
  public:
   DemoLoader(SGvDemo& demo, const std::string& path, SGvDemoCounters& counters, IGvDemoServices& services)
-      // Absolute: loading a scene moves the current directory into the scene's folder, and
-      // the folders of the demo file (music, shaders, the next scenes) are relative to it.
-      : demo_(demo),
-        directory_(gv::absolutePath(gv::directoryPart(path))),
-        counters_(counters),
-        services_(services) {}
+      : demo_(demo), directory_(anchoredDirectory(path)), counters_(counters), services_(services) {}
 
   int load() {
     resetNumbers(demo_);

@@ -416,7 +416,8 @@ class CGvRenderCmdShader final : public CGvRenderCmd {
       targets[targetCount++] = resolve(frame, output);
     }
     frame.Services->Services->setRenderTargets(targets, targetCount);
-    frame.Services->Services->drawQuadTextures(effect_, 0, 0, samplers, samplerCount);
+    // Inputs are render targets (bottom row first) read at the quad's coordinates.
+    frame.Services->Services->drawQuadTexturesUpright(effect_, 0, 0, samplers, samplerCount);
   }
 
  private:

@@ -1,6 +1,7 @@
 // The "Post Processing" command of the command renderer: the chain's stage from its Render
 // text, its Source, Work and output (a ring, a plain texture, the display), and the messages
-// for the connections it cannot work with.
+// for the connections it cannot work with. Full-screen passes of the list keep the picture
+// the right way up.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -97,11 +98,19 @@ struct Fixture : test::RenderStack {
     if (effect) made.push_back(effect);
     return effect;
   }
-  // One frame through a renderer of the commands; the red of the screen's centre, or -1.
-  int redShown(const std::vector<SGvRenderCommand>& commands) {
-    if (!renderers->createTextures(commands)) return -1;
-    IGvRenderer* renderer = renderers->createRendererCmds(ctx, {"Lpp.hlsl", "Forward.hlsl", commands});
-    if (!renderer) return -1;
+  int redShown(const std::vector<SGvRenderCommand>& commands) { return shown(commands, kHeight / 2).getRed(); }
+  int greenAt(const std::vector<SGvRenderCommand>& commands, irr::u32 y) { return shown(commands, y).getGreen(); }
+  // One frame through a renderer of the commands; the colour shown in the middle of row y
+  // (a failure of the test when there is no frame).
+  SColor shown(const std::vector<SGvRenderCommand>& commands, irr::u32 y) {
+    const SColor failed(0);
+    IGvRenderer* renderer = renderers->createTextures(commands)
+                                ? renderers->createRendererCmds(ctx, {"Lpp.hlsl", "Forward.hlsl", commands})
+                                : nullptr;
+    if (!renderer) {
+      ADD_FAILURE() << "the commands were refused";
+      return failed;
+    }
     driver->beginScene(true, true, SColor(255, 0, 0, 0));
     renderer->render(nullptr);
     engine::PresentedFrame presented;
@@ -110,10 +119,13 @@ struct Fixture : test::RenderStack {
     irr::video::IImage* shot = presented.createImage(driver);
     presented.release();
     renderer->drop();
-    if (!shot) return -1;
-    const int red = shot->getPixel(kWidth / 2, kHeight / 2).getRed();
+    if (!shot) {
+      ADD_FAILURE() << "no frame";
+      return failed;
+    }
+    const SColor colour = shot->getPixel(kWidth / 2, y);
     shot->drop();
-    return red;
+    return colour;
   }
 };
 
@@ -182,6 +194,44 @@ TEST(PostChainCommandPixels, ThePostProcessingCommandRunsItsStageOfTheChain) {
       EXPECT_EQ(log.count("ERROR : CGvPostChain: cannot set second flipflop texture"), 1);
     }
     EXPECT_EQ(log.count("ERROR"), c.error ? 2 : 0);
+  }
+}
+
+// A cube above the centre drawn into a texture and shown through a "Shader" pass (and through
+// the chain) stays above the centre, as when it is drawn straight onto the display.
+TEST(PostChainCommandPixels, PassesShowTheSceneTheRightWayUp) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  irr::scene::ISceneManager* smgr = f.device->getSceneManager();
+  smgr->addCameraSceneNode(nullptr, {0, 0, -30}, {0, 0, 0});
+  irr::scene::IMeshSceneNode* cube = smgr->addCubeSceneNode(6.f, nullptr, -1, {0, 6, 0});
+  cube->setMaterialFlag(irr::video::EMF_LIGHTING, false);
+  SGvCommandParameter copy = parameter("Shader", EGVCP_EFFECT, 0);
+  copy.Effect = f.tint();
+  f.ctx->setPostChainList({f.tint()});
+  const auto sceneInto = [](const char* target) {
+    return std::vector<SGvRenderCommand>{
+        createTexture("Scene"), createTexture("Work"),
+        command("Clear", {}, {{"Color0", target}},
+                {parameter("ClearTarget", EGVCP_INTEGER, 1), parameter("ClearZBuffer", EGVCP_INTEGER, 1)}),
+        command("Render Objects", {}, {{"Color0", target}}, {parameter("RenderList", EGVCP_INTEGER, 0)})};
+  };
+  struct Case {
+    const char* what;
+    std::vector<SGvRenderCommand> commands;
+  } cases[] = {
+      {"straight onto the display", sceneInto("Display")},
+      {"through a Shader pass", sceneInto("Scene")},
+      {"through the chain", sceneInto("Scene")},
+  };
+  cases[1].commands.push_back(command("Shader", {{"s0", "Scene"}}, {{"Color0", "Display"}}, {copy}));
+  cases[2].commands.push_back(
+      command("Post Processing", {{"Source", "Scene"}, {"Work", "Work"}}, {{"Color0", "Display"}}, {}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_GT(f.greenAt(c.commands, kHeight / 2 - 4), 100) << "above the centre";
+    EXPECT_LT(f.greenAt(c.commands, kHeight / 2 + 4), 20) << "below it";
   }
 }
 
