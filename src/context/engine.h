@@ -37,7 +37,7 @@ struct SGvSetupParams {
   s32 stereo = -1;         // 0
   s32 nullDriver = -1;     // as the environment says; 1: Irrlicht's NULL driver, no window
   // Compiled programs are read from and written to this folder; empty: the engine's own.
-  std::string shaderCacheDirectory;
+  std::string shaderCacheDirectory{};
 };
 
 // What scenes and script commands ask of the renderer; it copies the block every frame.

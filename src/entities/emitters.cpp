@@ -11,6 +11,7 @@
 #include "core/shader_macro.h"
 #include "effects/defs/pass_interpretation.h"
 #include "effects/runtime/effect.h"
+#include "entities/images.h"
 #include "entities/objects.h"
 #include "renderer/renderer.h"
 #include "resources/files/files.h"
@@ -103,7 +104,8 @@ irr::video::ITexture* loadImage(std::int32_t id, const char* image) {
   irr::video::IVideoDriver* driver = gvEngine().driver;
   const std::string fallback = findDataFile(config::kDefaultParticleImage);
   if (image && *image) {
-    if (irr::video::ITexture* texture = driver->getTexture(image)) return texture;
+    irr::video::ITexture* texture = pictureSafeToDecode(image) ? driver->getTexture(image) : nullptr;
+    if (texture) return texture;
     gvLog(GVLOG_WARN, "FxEmitter ID %d: the image '%s' does not load: the default particle image is used", id, image);
   }
   return fallback.empty() ? nullptr : driver->getTexture(fallback.c_str());

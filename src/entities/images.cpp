@@ -36,9 +36,9 @@ void dropRecord(std::int32_t id, SGvImageRecord* image) {
   delete image;
 }
 
-// The engine's TGA and BMP readers write past their buffers on some damaged files: those are
-// looked at first. A file that cannot be read is left to the driver, which reports it.
-bool safeToDecode(const std::string& file) {
+}  // namespace
+
+bool pictureSafeToDecode(const std::string& file) {
   const std::optional<std::vector<std::uint8_t>> bytes = readWholeFile(file);
   if (!bytes) return true;
   const std::string why = gvPictureRefusal(file, bytes->data(), bytes->size());
@@ -47,12 +47,10 @@ bool safeToDecode(const std::string& file) {
   return false;
 }
 
-}  // namespace
-
 int loadImage(const std::string& file, std::int32_t id) {
   SGvImageRecord* image = addRecord(id, 2);
   if (!image) return -1;
-  if (safeToDecode(file)) image->texture = gvEngine().driver->getTexture(file.c_str());
+  if (pictureSafeToDecode(file)) image->texture = gvEngine().driver->getTexture(file.c_str());
   if (!image->texture) {
     gvLogErrorId(1, "Failed to load image '%s'", file.c_str());
     dropRecord(id, image);

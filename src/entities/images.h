@@ -14,6 +14,10 @@ namespace gv {
 // (loading the file on first use). 0, or -1 with "invalid Image ID %d : %s" (argument 2) or
 // "Failed to load image '%s'" (argument 1) recorded and the number left free.
 int loadImage(const std::string& file, std::int32_t id);
+// False, after a warning naming the file and the reason, for a picture the engine's readers
+// cannot take safely (the driver would give a black stand-in for it): callers that have a
+// fallback of their own look first. A file that cannot be read is left to the driver.
+bool pictureSafeToDecode(const std::string& file);
 // Deletes the image under the number first, then makes a width x height A8R8G8B8 render
 // target named "gvRtImage<id>" without mip-maps. 0, or -1 with "invalid Image ID %d : %s"
 // (argument 3) or "Failed to make image" (argument 1) recorded and the number left free.

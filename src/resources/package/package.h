@@ -21,7 +21,7 @@ struct PackageTarget {
   PackageForm form = PackageForm::Executable;
   std::string engineExecutable;  // copied to output; the engine data is taken from its directory
   // The folder whose "shadersCache" the package carries; empty: the engine's directory.
-  std::string compiledShadersBase;
+  std::string compiledShadersBase{};
 };
 
 // What a demo package carries besides the engine data. The demo subsystem reads the
