@@ -158,6 +158,8 @@ BENCHMARK(BM_TemporalBlend)->Unit(benchmark::kMillisecond);
 
 void BM_TemporalBlendReprojected(benchmark::State& state) { temporalBlend(state, 2); }
 BENCHMARK(BM_TemporalBlendReprojected)->Unit(benchmark::kMillisecond);
+}  // namespace
+
 // Morphological anti-aliasing: the three passes together on a picture full of slanted edges
 // (the real sequence, weights only where the stencil marks edges), and each pass by itself
 // (the weights pass then runs on every pixel).
@@ -276,6 +278,8 @@ void BM_SmaaPass(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_SmaaPass)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+}  // namespace
+
 // Depth of field and gamma.
 namespace {
 
@@ -308,6 +312,8 @@ void BM_DepthOfField(benchmark::State& state) {
                                     [&] { dof->renderPhysical(output, source, depth, work); });
 }
 BENCHMARK(BM_DepthOfField)->Unit(benchmark::kMillisecond);
+}  // namespace
+
 namespace {
 
 // Glow with radius 48 (every level, full weight) from a half-size picture onto a full-size one,

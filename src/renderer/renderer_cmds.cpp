@@ -185,8 +185,6 @@ class CGvRenderCmd {
     if (sameRing(input, output)) frame.Rings->advance(output.Ring);
     return resolve(frame, output);
   }
-  // Stages of the post chain come with it; until then they say so once and draw nothing.
-  void notAvailable(const char* what) { warnOnce("%s is not available in this build", what); }
   // A light stage on a context without light renderers says so once and draws nothing.
   bool needsAdvancedContext(const SGvCmdExecution& frame, const char* what) {
     if (frame.Advanced) return true;

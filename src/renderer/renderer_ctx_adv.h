@@ -92,8 +92,7 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   CGvRenderLightShadowMap& getShadowMapRenderer() { return *shadowMapRenderer_; }
   CGvRenderLightPass& getLightPass() { return *lightPass_; }
   CGvRenderLightVolumetric& getVolumetric() { return *volumetric_; }
-  // Morphological anti-aliasing: null unless enabled in the file list and fully loaded (the
-  // passes are not part of this build yet: always null).
+  // Morphological anti-aliasing: null unless enabled in the file list and fully loaded.
   CGvPostSMAA* getSmaa() const { return smaa_.get(); }
   // Temporal anti-aliasing (with the morphological pass when that loaded): null unless SMAA is
   // enabled in the file list.
