@@ -65,6 +65,18 @@ struct Fixture : test::RenderStack {
     if (effect) made.push_back(effect);
     return effect;
   }
+  // The advanced context, with the light renderers, in place of the simple one.
+  bool useAdvancedContext() {
+    renderers->setServices(effects.get(), services.get(), scene.get(), ext.get());
+    SGvRendererFileList files;
+    for (const char* name : kRendererFileNames)
+      files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
+    IGvRendererCtx* advanced = renderers->createRendererCtxAdv(files);
+    if (!advanced) return false;
+    ctx->drop();
+    ctx = advanced;
+    return true;
+  }
   // The textures of the list, then the renderer (null when refused).
   IGvRenderer* build(const std::vector<SGvRenderCommand>& commands) {
     if (!renderers->createTextures(commands)) return nullptr;
@@ -346,14 +358,7 @@ TEST(RendererCmdsPixels, TheLightPassLightsTheFloorUnderAPointLight) {
   Fixture f;
   std::string whyNot;
   if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
-  f.renderers->setServices(f.effects.get(), f.services.get(), f.scene.get(), f.ext.get());
-  SGvRendererFileList files;
-  for (const char* name : kRendererFileNames)
-    files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
-  IGvRendererCtx* advanced = f.renderers->createRendererCtxAdv(files);
-  ASSERT_NE(advanced, nullptr) << f.renderers->getLastFailure().c_str();
-  f.ctx->drop();
-  f.ctx = advanced;
+  ASSERT_TRUE(f.useAdvancedContext()) << f.renderers->getLastFailure().c_str();
 
   irr::scene::ISceneManager* smgr = f.device->getSceneManager();
   smgr->addCameraSceneNode(nullptr, {0, 20, -0.01f}, {0, 0, 0});
