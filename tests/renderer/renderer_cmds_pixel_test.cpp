@@ -403,6 +403,49 @@ TEST(RendererCmdsPixels, TheLightPassLightsTheFloorUnderAPointLight) {
   }
 }
 
+// A volumetric point light in front of the camera adds its glow onto what the target holds:
+// the cleared blue stays, the glow's colour adds up in the middle, nothing is drawn for a
+// light whose volumetric switch is off.
+TEST(RendererCmdsPixels, AVolumetricLightAddsItsGlowOntoTheTarget) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  ASSERT_TRUE(f.useAdvancedContext()) << f.renderers->getLastFailure().c_str();
+  irr::scene::ISceneManager* smgr = f.device->getSceneManager();
+  smgr->addCameraSceneNode(nullptr, {0, 0, -30}, {0, 0, 0});
+  irr::scene::ILightSceneNode* light = smgr->addLightSceneNode(nullptr, {0, 0, 0}, irr::video::SColorf(1, 0.5f, 0), 8.f);
+  IGvLightSceneNodeExt* extension = gvCreateLightNodeExt(light);
+  light->addAnimator(extension);
+  extension->drop();
+
+  struct Case {
+    const char* what;
+    u32 volumetric;
+    bool glows;
+  } cases[] = {{"volumetric on", 1, true}, {"volumetric off", 0, false}};
+  for (const Case& c : cases) {
+    extension->getData().VolumetricOn = c.volumetric;
+    IGvRenderer* renderer = f.build({
+        command("Clear", {}, {{"Color0", "DepthRTT"}}, {integer("ClearTarget", 1)}),
+        command("Clear", {}, {{"Color0", "Display"}}, {integer("ClearTarget", 1), colour("ClearColor", 0, 0, 0.5f)}),
+        command("Light Volumetric", {}, {{"Color0", "Display"}}, {}),
+    });
+    ASSERT_NE(renderer, nullptr) << c.what;
+    irr::video::IImage* shot = f.frame(renderer);
+    ASSERT_NE(shot, nullptr);
+    if (c.glows) f.driver->writeImageToFile(shot, picture("command_renderer_volumetric.png").c_str());
+    const SColor centre = shot->getPixel(kWidth / 2, kHeight / 2), corner = shot->getPixel(1, 1);
+    EXPECT_EQ(centre.getRed() > 40, c.glows) << c.what << ": centre red " << centre.getRed();
+    if (c.glows) {
+      EXPECT_GT(centre.getRed(), centre.getGreen()) << "the light's orange";
+    }
+    EXPECT_NEAR(centre.getBlue(), 128, 2) << c.what << ": the cleared blue stays under the glow";
+    EXPECT_EQ(corner, SColor(255, 0, 0, 128)) << c.what << ": outside the light's sphere";
+    shot->drop();
+    renderer->drop();
+  }
+}
+
 // On the simple context the light stages have no light renderers: each says so once, and the
 // frame still draws.
 TEST(RendererCmdsPixels, LightStagesOnTheSimpleContextSayWhyOnce) {
