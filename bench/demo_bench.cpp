@@ -37,6 +37,7 @@ bool startEngineWithScene() {
   gvApplyEnvironment(SGvEnvironment{});
   gvLogSetLevel(GVLOG_ERROR);
   SGvSetupParams p;
+  p.baseDirectory = GAVO_BENCH_BASE_DIRECTORY;
   p.width = 1280;
   p.height = 720;
   p.vsync = 0;

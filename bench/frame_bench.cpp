@@ -23,6 +23,7 @@ bool startEngineWithScene() {
   if (!gv::platform::hasDisplay()) return false;
   gvApplyEnvironment(SGvEnvironment{});
   SGvSetupParams p;
+  p.baseDirectory = GAVO_BENCH_BASE_DIRECTORY;
   p.width = 1280;
   p.height = 720;
   p.vsync = 0;

@@ -30,6 +30,7 @@ struct Fixture {
     gvLogDisableBoxes();
     gvRegisterEntityTables();
     SGvSetupParams params;
+    params.baseDirectory = GAVO_BENCH_BASE_DIRECTORY;
     params.nullDriver = 1;
     gvEngineStart(params);
     gvEngine().device->getLogger()->setLogLevel(irr::ELL_NONE);

@@ -80,6 +80,7 @@ void BM_DrawParticles(benchmark::State& state) {
   if (chdir(GAVO_SOURCE_DIR "/data") != 0) return state.SkipWithError("no data folder");
   gvApplyEnvironment(SGvEnvironment{});
   SGvSetupParams p;
+  p.baseDirectory = GAVO_BENCH_BASE_DIRECTORY;
   p.width = 1280;
   p.height = 720;
   p.vsync = 0;

@@ -44,6 +44,8 @@ float specularPower(float gloss) {
 
 // Additive passes draw with a blend material that discards fragments whose alpha is 0 (the
 // material renderer's alpha test): their alpha is kept above 0 so that colour still adds up.
+// On an 8-bit target the test sees the alpha as the target stores it, so the floor must
+// survive that rounding (or truncation): a tiny floor would lose a shaft drawn to the screen.
 float keptAlpha(float alpha) {
-  return max(alpha, 1e-6);
+  return max(alpha, 1.5 / 255.0);
 }

@@ -169,15 +169,11 @@ int loadResourceEffects() {
 }
 
 // The particles' curl-noise field: from its cache beside the engine, else built (and cached,
-// unless the engine runs from a package, whose folder is not ours to write). Without a base
-// directory (the engine started by a test or benchmark) there is no folder of ours at all: the
-// current one belongs to whoever runs us, so the field is built and kept in memory only.
+// unless the engine runs from a package, whose folder is not ours to write).
 void loadCurlNoise() {
-  const bool ownFolder = !gv::baseDirectory().empty();
-  const std::string cache = ownFolder ? joinedBaseDirectory(gv::config::kCurlNoiseCacheFile) : std::string();
+  const std::string cache = joinedBaseDirectory(gv::config::kCurlNoiseCacheFile);
   const std::string volume = gv::findDataFile(gv::config::kNoiseVolumeFile);
-  if (!engine.manager->getResourceManager()->prepareCurlNoise(ownFolder ? cache.c_str() : nullptr, volume.c_str(),
-                                                              ownFolder && !gv::isArchiveMounted()))
+  if (!engine.manager->getResourceManager()->prepareCurlNoise(cache.c_str(), volume.c_str(), !gv::isArchiveMounted()))
     gvLog(GVLOG_WARN, "gvIrrlicht: particles move without the curl-noise field");
 }
 

@@ -65,6 +65,18 @@ struct Fixture : test::RenderStack {
     if (effect) made.push_back(effect);
     return effect;
   }
+  // The advanced context, with the light renderers, in place of the simple one.
+  bool useAdvancedContext() {
+    renderers->setServices(effects.get(), services.get(), scene.get(), ext.get());
+    SGvRendererFileList files;
+    for (const char* name : kRendererFileNames)
+      files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
+    IGvRendererCtx* advanced = renderers->createRendererCtxAdv(files);
+    if (!advanced) return false;
+    ctx->drop();
+    ctx = advanced;
+    return true;
+  }
   // The textures of the list, then the renderer (null when refused).
   IGvRenderer* build(const std::vector<SGvRenderCommand>& commands) {
     if (!renderers->createTextures(commands)) return nullptr;
@@ -346,14 +358,7 @@ TEST(RendererCmdsPixels, TheLightPassLightsTheFloorUnderAPointLight) {
   Fixture f;
   std::string whyNot;
   if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
-  f.renderers->setServices(f.effects.get(), f.services.get(), f.scene.get(), f.ext.get());
-  SGvRendererFileList files;
-  for (const char* name : kRendererFileNames)
-    files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
-  IGvRendererCtx* advanced = f.renderers->createRendererCtxAdv(files);
-  ASSERT_NE(advanced, nullptr) << f.renderers->getLastFailure().c_str();
-  f.ctx->drop();
-  f.ctx = advanced;
+  ASSERT_TRUE(f.useAdvancedContext()) << f.renderers->getLastFailure().c_str();
 
   irr::scene::ISceneManager* smgr = f.device->getSceneManager();
   smgr->addCameraSceneNode(nullptr, {0, 20, -0.01f}, {0, 0, 0});
@@ -393,6 +398,49 @@ TEST(RendererCmdsPixels, TheLightPassLightsTheFloorUnderAPointLight) {
     if (c.lit) {
       EXPECT_GT(centre.getRed(), corner.getRed() + 32) << "brightest under the light";
     }
+    shot->drop();
+    renderer->drop();
+  }
+}
+
+// A volumetric point light in front of the camera adds its glow onto what the target holds:
+// the cleared blue stays, the glow's colour adds up in the middle, nothing is drawn for a
+// light whose volumetric switch is off.
+TEST(RendererCmdsPixels, AVolumetricLightAddsItsGlowOntoTheTarget) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  ASSERT_TRUE(f.useAdvancedContext()) << f.renderers->getLastFailure().c_str();
+  irr::scene::ISceneManager* smgr = f.device->getSceneManager();
+  smgr->addCameraSceneNode(nullptr, {0, 0, -30}, {0, 0, 0});
+  irr::scene::ILightSceneNode* light = smgr->addLightSceneNode(nullptr, {0, 0, 0}, irr::video::SColorf(1, 0.5f, 0), 8.f);
+  IGvLightSceneNodeExt* extension = gvCreateLightNodeExt(light);
+  light->addAnimator(extension);
+  extension->drop();
+
+  struct Case {
+    const char* what;
+    u32 volumetric;
+    bool glows;
+  } cases[] = {{"volumetric on", 1, true}, {"volumetric off", 0, false}};
+  for (const Case& c : cases) {
+    extension->getData().VolumetricOn = c.volumetric;
+    IGvRenderer* renderer = f.build({
+        command("Clear", {}, {{"Color0", "DepthRTT"}}, {integer("ClearTarget", 1)}),
+        command("Clear", {}, {{"Color0", "Display"}}, {integer("ClearTarget", 1), colour("ClearColor", 0, 0, 0.5f)}),
+        command("Light Volumetric", {}, {{"Color0", "Display"}}, {}),
+    });
+    ASSERT_NE(renderer, nullptr) << c.what;
+    irr::video::IImage* shot = f.frame(renderer);
+    ASSERT_NE(shot, nullptr);
+    if (c.glows) f.driver->writeImageToFile(shot, picture("command_renderer_volumetric.png").c_str());
+    const SColor centre = shot->getPixel(kWidth / 2, kHeight / 2), corner = shot->getPixel(1, 1);
+    EXPECT_EQ(centre.getRed() > 40, c.glows) << c.what << ": centre red " << centre.getRed();
+    if (c.glows) {
+      EXPECT_GT(centre.getRed(), centre.getGreen()) << "the light's orange";
+    }
+    EXPECT_NEAR(centre.getBlue(), 128, 2) << c.what << ": the cleared blue stays under the glow";
+    EXPECT_EQ(corner, SColor(255, 0, 0, 128)) << c.what << ": outside the light's sphere";
     shot->drop();
     renderer->drop();
   }

@@ -6,6 +6,7 @@
 #include "core/environment.h"
 #include "core/log.h"
 #include "platform/process.h"
+#include "resources/files/files.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +73,12 @@ class ScriptPixelTest : public testing::Test {
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
     workingDirectory = buffer;
+    // Scripts run in their own folder; the engine's caches go to the base directory, which
+    // must not be the examples' folder.
+    gv::setBaseDirectory(base.path() + "/");
   }
   void TearDown() override {
+    gv::setBaseDirectory("");
     if (!workingDirectory.empty()) {
       EXPECT_EQ(chdir(workingDirectory.c_str()), 0);
     }
@@ -81,6 +86,7 @@ class ScriptPixelTest : public testing::Test {
     gvLogReset();
   }
   std::string workingDirectory;
+  TempDir base;
 };
 
 TEST_F(ScriptPixelTest, AScreenshotHoldsTheBackdropTheScriptSet) {

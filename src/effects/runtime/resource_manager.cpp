@@ -96,10 +96,8 @@ bool CGvResourceManager::prepareCurlNoise(const char* cachePath, const char* vol
   if (plainFileExists(cachePath)) {
     if (loadCurlNoiseCache(cachePath)) return true;
     gvLog(GVLOG_WARN, "The curl-noise cache %s is damaged: building the field again", cachePath);
-  } else if (!cachePath) {
-    gvLog(GVLOG_INFO, "Building the curl-noise field (kept in memory only)");
   } else {
-    gvLog(GVLOG_INFO, "Building the curl-noise field (no cache at %s yet)", cachePath);
+    gvLog(GVLOG_INFO, "Building the curl-noise field (no cache at %s yet)", cachePath ? cachePath : "");
   }
   const bool fromVolume = volumePath && *volumePath && device_->getFileSystem()->existFile(volumePath) &&
                           buildCurlNoiseFromVolume(volumePath);

@@ -22,8 +22,7 @@ class IGvResourceManager {
   virtual bool saveCurlNoiseCache(const char* path) = 0;
   virtual void releaseCurlNoise() = 0;
   // The engine start's field: the cache when it loads, else built (from the noise volume when
-  // one is given and loads, else procedurally) and written to the cache when writeCache. No
-  // cache path: built every time.
+  // one is given and loads, else procedurally) and written to the cache when writeCache.
   // A damaged cache is built again with a warning. False only when nothing could be built.
   virtual bool prepareCurlNoise(const char* cachePath, const char* volumePath, bool writeCache) = 0;
   virtual bool initEffectCubeMapToLatLong(const char* path) = 0;
