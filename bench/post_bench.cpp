@@ -9,8 +9,10 @@
 #include "core/environment.h"
 #include "engine/gl_access.h"
 #include "platform/process.h"
+#include "renderer/post_antialias.h"
 #include "renderer/post_effect.h"
 #include "renderer/renderer_ctx_adv.h"
+#include "renderer/post_smaa.h"
 #include "support/temp_dir.h"
 
 #include <benchmark/benchmark.h>
@@ -133,7 +135,6 @@ BENCHMARK(BM_TrivialPass)->Unit(benchmark::kMillisecond);
 // code 0, eight-sample jitter: an eighth of the new frame) plus the copy of the result into
 // the history, as the renderers run it every frame. The reprojected variant also rebuilds each
 // pixel's view point from the depth buffer and clamps the history to its 3x3 neighbourhood.
-#include "renderer/post_antialias.h"
 
 namespace {
 
@@ -163,7 +164,6 @@ BENCHMARK(BM_TemporalBlendReprojected)->Unit(benchmark::kMillisecond);
 // Morphological anti-aliasing: the three passes together on a picture full of slanted edges
 // (the real sequence, weights only where the stencil marks edges), and each pass by itself
 // (the weights pass then runs on every pixel).
-#include "renderer/post_smaa.h"
 
 namespace {
 
