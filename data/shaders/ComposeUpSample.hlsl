@@ -14,17 +14,7 @@ sampler2D Source : register(s0);
 float Intensity;
 float2 SourceSize;
 
-struct VsOut {
-  float4 position : POSITION;
-  float2 uv : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.uv = uv;
-  return o;
-}
+#include "ScreenQuad.hlsli"
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
   // Clamped half a texel in, so that the filter never wraps round to the opposite edge.

@@ -11,17 +11,7 @@
 // The widest blur radius in pixels of the full-size picture.
 #define DOF_MAX_RADIUS 12.0
 
-struct VsOut {
-  float4 position : POSITION;
-  float2 uv : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.uv = uv;
-  return o;
-}
+#include "ScreenQuad.hlsli"
 
 // The quad's v runs down the screen; render targets hold their bottom row first.
 float2 targetUv(float2 quadUv) {

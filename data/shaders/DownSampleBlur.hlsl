@@ -11,17 +11,7 @@
 sampler2D Source : register(s0);
 float2 SourceSize;
 
-struct VsOut {
-  float4 position : POSITION;
-  float2 uv : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.uv = uv;
-  return o;
-}
+#include "ScreenQuad.hlsli"
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
   float2 at = float2(uv.x, 1 - uv.y);

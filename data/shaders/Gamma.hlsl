@@ -12,17 +12,7 @@
 
 sampler2D Source : register(s0);
 
-struct VsOut {
-  float4 position : POSITION;
-  float2 uv : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.uv = uv;
-  return o;
-}
+#include "ScreenQuad.hlsli"
 
 // Comparisons with NaN are false, so NaN takes the 0 branch.
 float4 clamped(float4 c) {

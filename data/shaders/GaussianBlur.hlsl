@@ -29,17 +29,7 @@ float2 SourceSize;
 // result with bilinear filtering, few enough to stay cheap.
 #define SIDE_TAPS 4
 
-struct VsOut {
-  float4 position : POSITION;
-  float2 uv : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.uv = uv;
-  return o;
-}
+#include "ScreenQuad.hlsli"
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
   // Render targets hold their bottom row first; the quad's v runs down.

@@ -14,17 +14,7 @@ sampler2D Source : register(s0);
 float Threshold;
 float2 SourceSize;
 
-struct VsOut {
-  float4 position : POSITION;
-  float2 uv : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.uv = uv;
-  return o;
-}
+#include "ScreenQuad.hlsli"
 
 float3 bright(float2 at) {
   return max(tex2D(Source, at).rgb - Threshold, float3(0, 0, 0));

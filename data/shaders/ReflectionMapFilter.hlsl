@@ -22,17 +22,7 @@ samplerCUBE Source : register(s1);
 sampler2D Source : register(s1);
 #endif
 
-struct VsOut {
-  float4 position : POSITION;
-  float2 uv : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.uv = uv;
-  return o;
-}
+#include "ScreenQuad.hlsli"
 
 // The direction of face texel coordinates st (0..1) in the cube-face layout +X, -X, +Y, -Y,
 // +Z, -Z. The rendered level is read back bottom row first, so t runs against the quad's v.

@@ -9,17 +9,7 @@
 
 samplerCUBE Cube : register(s0);
 
-struct VsOut {
-  float4 position : POSITION;
-  float2 uv : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.uv = uv;
-  return o;
-}
+#include "ScreenQuad.hlsli"
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
   float longitude = uv.x * 6.2831853;
