@@ -44,8 +44,13 @@ float specularPower(float gloss) {
 
 // Additive passes draw with a blend material that discards fragments whose alpha is 0 (the
 // material renderer's alpha test): their alpha is kept above 0 so that colour still adds up.
-// On an 8-bit target the test sees the alpha as the target stores it, so the floor must
-// survive that rounding (or truncation): a tiny floor would lose a shaft drawn to the screen.
+// The light buffer is a float target, where the alpha (the specular sum) stays as written, so
+// its floor is tiny: every light adds it wherever it draws. The shafts may be drawn onto an
+// 8-bit target, where the test sees the alpha as the target stores it, so their floor must
+// survive that rounding (or truncation) or a shaft drawn to the screen would be lost.
 float keptAlpha(float alpha) {
+  return max(alpha, 1e-6);
+}
+float keptAlphaOn8Bits(float alpha) {
   return max(alpha, 1.5 / 255.0);
 }

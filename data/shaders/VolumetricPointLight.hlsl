@@ -64,5 +64,5 @@ float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
   float3 d = p1 - p0;
   float inside = d.x - (c * d.x + b * d.y + a * d.z) / (radius * radius);
   float amount = min(max(inside, 0) * sqrt(a) / radius * LightPower, IntensityClamp);
-  return float4(LightColor * amount, keptAlpha(0));
+  return float4(LightColor * amount, keptAlphaOn8Bits(0));
 }

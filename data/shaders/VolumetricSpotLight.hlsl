@@ -142,5 +142,5 @@ float4 ps_main(float4 clip : TEXCOORD0) : COLOR0 {
   }
   // Per unit of the light's range, as the point light's shaft.
   float amount = stepLength * sqrt(dot(ray, ray)) / radius * LightPower;
-  return float4(min(LightColor * sum * amount, IntensityClamp), keptAlpha(0));
+  return float4(min(LightColor * sum * amount, IntensityClamp), keptAlphaOn8Bits(0));
 }

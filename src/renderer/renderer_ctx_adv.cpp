@@ -106,6 +106,7 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   if (!volumetric_->init(services_.Effects, spot.c_str(), point.c_str()))
     return fail("CGvRenderLightVolumetric failed to load %s", (spot + " or " + point).c_str(), true);
   smaaEnabled_ = files.SmaaEnabled;
+  if (smaaEnabled_) initSmaa(files);
   if (!initAntialias(files)) return false;
 
   const std::string depthClear = gvRendererDataFile(files, EGVRF_DEPTH_CLEAR);
@@ -115,6 +116,11 @@ bool CGvRendererCtxAdv::init(const SGvRendererFileList& files) {
   if (!loadDepthOfFieldAndGamma(files)) return false;
   initialised_ = true;
   return true;
+}
+
+void CGvRendererCtxAdv::initSmaa(const SGvRendererFileList& files) {
+  smaa_ = std::make_unique<CGvPostSMAA>(services_.Device->getVideoDriver(), services_.DriverExt, services_.Render);
+  if (!smaa_->init(services_.Effects, files)) smaa_.reset();
 }
 
 bool CGvRendererCtxAdv::initAntialias(const SGvRendererFileList& files) {

@@ -108,6 +108,8 @@ class CGvRendererCtxAdv final : public IGvRendererCtxAdv {
   bool fail(const char* format, const char* file, bool alreadyLogged = false);
   stringc formatFailure(const char* format, const char* file) const;
   bool findTextures(const char* const* names, u32 count, std::vector<irr::video::ITexture*>& out) const;
+  // Loads the anti-aliasing passes; a missing part leaves them off without failing the context.
+  void initSmaa(const SGvRendererFileList& files);
   bool initAntialias(const SGvRendererFileList& files);
   bool loadDepthOfFieldAndGamma(const SGvRendererFileList& files);
   // Init step: the blur, down-sample and compose passes, the streak and glow renderers.
