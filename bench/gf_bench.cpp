@@ -169,8 +169,8 @@ float plainLerps(int count) {
 // Evaluates the first state.range(0) channels once per iteration; reports nanoseconds per
 // evaluation and the speed against plain interpolation of one float. All 100,000 channels
 // do not fit in the caches; a thousand do, which shows the cost without memory misses.
-template <typename Evaluate>
-void evaluateChannels(benchmark::State& state, const std::vector<const GFNode*>& nodes, Evaluate evaluate) {
+template <typename Channel, typename Evaluate>
+void evaluateChannels(benchmark::State& state, const std::vector<const Channel*>& nodes, Evaluate evaluate) {
   const Channels& c = channels();
   auto count = static_cast<int>(state.range(0));
   gv::bench::Stopwatch watch;
@@ -202,5 +202,14 @@ void BM_RotationChannels(benchmark::State& state) {
                    [](const GFNode* n, float t) { return GF_FP3_Slerp_HPB_To_XYZ(n, t).y; });
 }
 BENCHMARK(BM_RotationChannels)->Arg(kChannels)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same rotations read through channels prepared once, as an animated scene holds them.
+void BM_PreparedRotationChannels(benchmark::State& state) {
+  static const std::vector<GFRotationChannel> prepared(channels().vectors.begin(), channels().vectors.end());
+  std::vector<const GFRotationChannel*> order;
+  for (const GFRotationChannel& channel : prepared) order.push_back(&channel);
+  evaluateChannels(state, order, [](const GFRotationChannel* c, float t) { return c->read(t).y; });
+}
+BENCHMARK(BM_PreparedRotationChannels)->Arg(kChannels)->Arg(1000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

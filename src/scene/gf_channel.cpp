@@ -85,9 +85,7 @@ float lerp(const GFItem& samples, float& t) {
   return pair.a + (t - static_cast<float>(pair.index)) * (pair.b - pair.a);
 }
 
-struct Quaternion {
-  float x, y, z, w;
-};
+using Quaternion = GFRotationChannel::Key;
 
 // Single-precision trigonometry throughout: a channel is read for every animated node on every
 // frame, and the results differ from double precision by a unit in the last place at most.
@@ -117,22 +115,31 @@ GFVec3 toEngineAngles(const Quaternion& q) {
                 std::atan2(2.0f * (z * w + x * y), w * w + x * x - y * y - z * z)};
 }
 
-Quaternion slerp(Quaternion q0, const Quaternion& q1, float f) {
-  float d = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
-  if (d < 0) {
-    d = -d;
-    q0 = Quaternion{-q0.x, -q0.y, -q0.z, -q0.w};
-  }
+using Arc = GFRotationChannel::ArcToNext;
+
+Arc arcBetween(const Quaternion& q0, const Quaternion& q1) {
+  const float d = q0.x * q1.x + q0.y * q1.y + q0.z * q1.z + q0.w * q1.w;
+  Arc arc{1, 0};
+  if (d < 0) arc.sign = -1;
+  if (1 - arc.sign * d >= 0.05f) arc.theta = std::acos(arc.sign * d);
+  return arc;
+}
+
+Quaternion blend(const Quaternion& q0, const Quaternion& q1, const Arc& arc, float f) {
   float w0 = 1 - f;
   float w1 = f;
-  if (1 - d >= 0.05f) {
+  if (arc.theta > 0) {
     // The weights' common factor 1/sin(theta) is left out: the angles do not depend on length.
-    const float theta = std::acos(d);
-    w0 = std::sin((1 - f) * theta);
-    w1 = std::sin(f * theta);
+    w0 = std::sin((1 - f) * arc.theta);
+    w1 = std::sin(f * arc.theta);
   }
+  w0 *= arc.sign;
   return Quaternion{w0 * q0.x + w1 * q1.x, w0 * q0.y + w1 * q1.y, w0 * q0.z + w1 * q1.z,
                     w0 * q0.w + w1 * q1.w};
+}
+
+Quaternion slerp(const Quaternion& q0, const Quaternion& q1, float f) {
+  return blend(q0, q1, arcBetween(q0, q1), f);
 }
 
 GFVec3 slerpSamples(const GFNode* node, float t) {
@@ -212,6 +219,44 @@ GFVec3 GF_FP3_Slerp_HPB_To_XYZ(const GFNode* node, float t) {
     return GFVec3{};
   }
   return slerpSamples(node, t);
+}
+
+GFRotationChannel::GFRotationChannel(const GFNode* node) {
+  if (!node || isConstant(node) || !isSampledArray(node, 3)) {
+    keys_.push_back(Quaternion{0, 0, 0, 1});
+    if (node && isConstant(node)) {
+      const GFItem hpb = node->value();
+      keys_[0] = fromAngles(element(hpb, 0), element(hpb, 1), element(hpb, 2));
+    } else if (node) {
+      node_ = node;  // not a rotation channel: each read prints what the direct read prints
+    }
+    return;
+  }
+  const std::uint32_t count = node->items[0].count;
+  if (count == 0 || node->items[1].count != count || node->items[2].count != count) {
+    node_ = node;
+    return;
+  }
+  keys_.reserve(count);
+  GFCursor heading, pitch, bank;
+  for (std::uint32_t i = 0; i < count; ++i)
+    keys_.push_back(fromAngles(GF_FP_C_Get(node->items[0], i, heading), GF_FP_C_Get(node->items[1], i, pitch),
+                               GF_FP_C_Get(node->items[2], i, bank)));
+  arcs_.reserve(count - 1);
+  for (std::uint32_t i = 0; i + 1 < count; ++i) arcs_.push_back(arcBetween(keys_[i], keys_[i + 1]));
+}
+
+GFVec3 GFRotationChannel::read(float t) const {
+  if (node_) return GF_FP3_Slerp_HPB_To_XYZ(node_, t);
+  // The same clamping as a read of the samples: before the first key the first, at or past
+  // the last key the last.
+  const auto last = static_cast<std::uint32_t>(keys_.size() - 1);
+  if (!(t > 0)) return toEngineAngles(keys_[0]);
+  const std::uint32_t i = t < 4294967296.0f ? static_cast<std::uint32_t>(t) : last;
+  if (i >= last) return toEngineAngles(keys_[last]);
+  const float f = t - static_cast<float>(i);
+  if (f == 0.0f) return toEngineAngles(keys_[i]);
+  return toEngineAngles(blend(keys_[i], keys_[i + 1], arcs_[i], f));
 }
 
 float GF_FP_Get(const GFNode* node, std::int32_t i) {

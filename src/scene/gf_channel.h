@@ -10,6 +10,7 @@
 #include "scene/gf.h"
 
 #include <cstdint>
+#include <vector>
 
 struct GFVec2 {
   float x = 0, y = 0;
@@ -28,6 +29,30 @@ GFVec3 GF_FP3_Lerp(const GFNode* node, float t);
 // Heading, pitch and bank in radians, interpolated along the shorter arc and returned as X,
 // Y and Z Euler angles in radians.
 GFVec3 GF_FP3_Slerp_HPB_To_XYZ(const GFNode* node, float t);
+
+// A rotation channel prepared for reading on every frame: each key's quaternion is computed
+// once here, with the arc from each key to the next, so a read is one blend and the
+// conversion to Euler angles. Reads equal GF_FP3_Slerp_HPB_To_XYZ of the node it was made from. A channel
+// whose three components differ in length is read from the node, which must then outlive it.
+class GFRotationChannel {
+ public:
+  explicit GFRotationChannel(const GFNode* node);
+  GFVec3 read(float t) const;
+
+  struct Key {
+    float x, y, z, w;
+  };
+  // The sign that takes key i onto the shorter arc to key i + 1, and the arc's angle (0 where
+  // the two are blended linearly).
+  struct ArcToNext {
+    float sign, theta;
+  };
+
+ private:
+  const GFNode* node_ = nullptr;  // read directly when the keys could not be prepared
+  std::vector<Key> keys_;
+  std::vector<ArcToNext> arcs_;
+};
 
 // Step reads at frame index i, clamped to the last sample (a negative index, compared
 // unsigned, reads the last sample too).

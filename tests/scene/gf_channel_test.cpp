@@ -154,6 +154,29 @@ TEST_F(ChannelTest, RotationsFollowTheShorterArc) {
   }
 }
 
+TEST_F(ChannelTest, PreparedRotationsReadAsTheChannelDoes) {
+  // Keys on several turns with RUN blocks among them, components of unequal length (read
+  // from the node), constants, shapes that are not rotations, and times before, between, on
+  // and past the keys.
+  load("keys FP_C [\nDAT 6 0.1 2.5 -3 4 4.2 9\nRUN 2 0.5 DAT 4 -1 6 0.2 0.25\nDAT 3 1 -2 3 RUN 3 7\n]\n"
+       "uneven FP_C [\nDAT 2 0 1\nDAT 5 0 1 2 3 4\nDAT 4 3 2 1 0\n]\n"
+       "one FP_C [\nRUN 1 1\nRUN 1 2\nRUN 1 3\n]\n"
+       "constant FP 0.3 -1.2 2\nshort FP 0.7\ntwo FP_C [\nDAT 1 1\nDAT 1 2\n]\n");
+  const float times[] = {-2, 0, 0.25f, 1, 1.5f, 2.75f, 3, 4.999f, 5, 5.5f, 12, 1e12f, INFINITY, NAN};
+  for (const char* name : {"keys", "uneven", "one", "constant", "short", "two", "absent"}) {
+    const GFNode* node = channel(name);
+    const GFRotationChannel prepared(node);
+    for (float t : times) {
+      GFVec3 direct, read;
+      const std::string printedDirect = printedBy([&] { direct = GF_FP3_Slerp_HPB_To_XYZ(node, t); });
+      EXPECT_EQ(printedBy([&] { read = prepared.read(t); }), printedDirect) << name << " " << t;
+      EXPECT_FLOAT_EQ(read.x, direct.x) << name << " " << t;
+      EXPECT_FLOAT_EQ(read.y, direct.y) << name << " " << t;
+      EXPECT_FLOAT_EQ(read.z, direct.z) << name << " " << t;
+    }
+  }
+}
+
 using Matrix = double[3][3];
 
 void rotation(int axis, double angle, Matrix& m) {
