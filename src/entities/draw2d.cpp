@@ -7,6 +7,8 @@
 #include "entities/effects.h"
 #include "renderer/render_services.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -174,9 +176,15 @@ class CGvShapeBatches {
   SGvBatch boxes{irr::scene::EPT_TRIANGLES, 3};
   SGvBatch lines{irr::scene::EPT_LINES, 2};
 
-  // What a shape may touch: one pixel wider all round, for the driver's rounding.
+  // What a shape may touch: one pixel wider all round, for the driver's rounding; saturated so
+  // that a script's extreme coordinates cannot wrap around.
+  static irr::s32 moved(irr::s32 value, irr::s32 by) {
+    const std::int64_t result = static_cast<std::int64_t>(value) + by;
+    return static_cast<irr::s32>(std::clamp<std::int64_t>(result, INT32_MIN, INT32_MAX));
+  }
   static recti widened(const recti& r) {
-    return recti(r.UpperLeftCorner - irr::core::vector2di(1, 1), r.LowerRightCorner + irr::core::vector2di(1, 1));
+    return recti(moved(r.UpperLeftCorner.X, -1), moved(r.UpperLeftCorner.Y, -1), moved(r.LowerRightCorner.X, 1),
+                 moved(r.LowerRightCorner.Y, 1));
   }
   SGvBatch& start(SGvBatch& batch, SGvBatch& other, const recti& bounds, SColor colour) {
     for (const recti& placed : other.bounds)

@@ -189,6 +189,17 @@ TEST_F(ImageCommandsOnOpenGL, OverlappingDrawsKeepTheirQueueOrder) {
   shot->drop();
 }
 
+TEST_F(ImageCommandsOnOpenGL, ABoxAsWideAsCoordinatesGoStillCoversWhatCameBefore) {
+  ASSERT_EQ(run("gv.Ink(0xFFFFFF) gv.Line(0, 4, 63, 4)"
+                "gv.Ink(0xFF0000) gv.Box(-2147483648, 0, 2147483647, 8)"),
+            "");
+  irr::video::IImage* shot = frame("2d_draw_extreme_box.png");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->getPixel(20, 4), SColor(255, 255, 0, 0));
+  EXPECT_EQ(brightness(shot->getPixel(20, 20)), 0u);
+  shot->drop();
+}
+
 TEST_F(ImageCommandsOnOpenGL, EffectDrawsGetTheirRectangleColourAndImage) {
   dir.write("rectangle.fx", kRectangleEffect);
   writePicture("white.bmp", SColor(255, 255, 255, 255));
