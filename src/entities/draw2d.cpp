@@ -7,10 +7,13 @@
 #include "entities/effects.h"
 #include "renderer/render_services.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace gv {
 namespace {
@@ -129,14 +132,103 @@ void drawImageWithEffect(const SGv2DDraw& draw) {
   drawWithEffect(recti(v[0], v[1], v[0] + size.Width, v[1] + size.Height), v[4], v[5], draw.texture);
 }
 
-void drawEntry(const SGv2DDraw& draw) {
+// Boxes and lines go out in vertex batches, one draw for a run of them in place of one each.
+// Two batches are pending at a time, triangles for boxes and lines for lines. Nothing in one
+// overlaps anything in the other, so the two may be drawn in either order and look as they
+// would in queue order; an entry that overlaps the other batch draws that batch first.
+class CGvShapeBatches {
+ public:
+  void addBox(const recti& box, SColor colour) {
+    if (!box.isValid()) return;  // a box with its corners swapped draws nothing
+    SGvBatch& batch = start(boxes, lines, widened(box), colour);
+    const irr::u16 first = static_cast<irr::u16>(batch.vertices.size());
+    addVertex(batch, box.UpperLeftCorner.X, box.UpperLeftCorner.Y, colour);
+    addVertex(batch, box.LowerRightCorner.X, box.UpperLeftCorner.Y, colour);
+    addVertex(batch, box.LowerRightCorner.X, box.LowerRightCorner.Y, colour);
+    addVertex(batch, box.UpperLeftCorner.X, box.LowerRightCorner.Y, colour);
+    for (irr::u16 corner : {0, 1, 2, 0, 2, 3}) batch.indices.push_back(static_cast<irr::u16>(first + corner));
+  }
+  void addLine(const irr::core::position2di& from, const irr::core::position2di& to, SColor colour) {
+    recti bounds(from, from);
+    bounds.addInternalPoint(to);
+    SGvBatch& batch = start(lines, boxes, widened(bounds), colour);
+    for (const irr::core::position2di& end : {from, to}) {
+      batch.indices.push_back(static_cast<irr::u16>(batch.vertices.size()));
+      addVertex(batch, end.X, end.Y, colour);
+    }
+  }
+  void flush() {
+    draw(boxes);
+    draw(lines);
+  }
+
+ private:
+  struct SGvBatch {
+    SGvBatch(irr::scene::E_PRIMITIVE_TYPE type, irr::u32 indicesPerShape)
+        : type(type), indicesPerShape(indicesPerShape) {}
+    irr::scene::E_PRIMITIVE_TYPE type;
+    irr::u32 indicesPerShape;
+    std::vector<irr::video::S3DVertex> vertices;
+    std::vector<irr::u16> indices;
+    std::vector<recti> bounds;  // what each shape may touch
+    bool blends = false;
+  };
+  SGvBatch boxes{irr::scene::EPT_TRIANGLES, 3};
+  SGvBatch lines{irr::scene::EPT_LINES, 2};
+
+  // What a shape may touch: one pixel wider all round, for the driver's rounding; saturated so
+  // that a script's extreme coordinates cannot wrap around.
+  static irr::s32 moved(irr::s32 value, irr::s32 by) {
+    const std::int64_t result = static_cast<std::int64_t>(value) + by;
+    return static_cast<irr::s32>(std::clamp<std::int64_t>(result, INT32_MIN, INT32_MAX));
+  }
+  static recti widened(const recti& r) {
+    return recti(moved(r.UpperLeftCorner.X, -1), moved(r.UpperLeftCorner.Y, -1), moved(r.LowerRightCorner.X, 1),
+                 moved(r.LowerRightCorner.Y, 1));
+  }
+  SGvBatch& start(SGvBatch& batch, SGvBatch& other, const recti& bounds, SColor colour) {
+    for (const recti& placed : other.bounds)
+      if (placed.isRectCollided(bounds)) {
+        draw(other);
+        break;
+      }
+    batch.bounds.push_back(bounds);
+    batch.blends = batch.blends || colour.getAlpha() < 255;
+    return batch;
+  }
+  static void addVertex(SGvBatch& batch, irr::s32 x, irr::s32 y, SColor colour) {
+    batch.vertices.emplace_back(static_cast<f32>(x), static_cast<f32>(y), 0.f, 0.f, 0.f, 0.f, colour, 0.f, 0.f);
+  }
+  // Blending an opaque shape leaves its colour as it is, so a batch blends when any shape in it does.
+  static void draw(SGvBatch& batch) {
+    if (batch.indices.empty()) return;
+    irr::video::IVideoDriver* driver = gvEngine().driver;
+    irr::video::SMaterial material;
+    material.MaterialType = batch.blends ? irr::video::EMT_TRANSPARENT_VERTEX_ALPHA : irr::video::EMT_SOLID;
+    driver->setMaterial(material);  // no textures on any unit
+    const irr::u32 shapes = static_cast<irr::u32>(batch.indices.size()) / batch.indicesPerShape;
+    driver->draw2DVertexPrimitiveList(batch.vertices.data(), static_cast<irr::u32>(batch.vertices.size()),
+                                      batch.indices.data(), shapes, irr::video::EVT_STANDARD, batch.type,
+                                      irr::video::EIT_16BIT);
+    batch.vertices.clear();
+    batch.indices.clear();
+    batch.bounds.clear();
+    batch.blends = false;
+  }
+};
+
+// Draws one entry, adding boxes and lines to the batches and drawing them before anything else.
+void drawEntry(const SGv2DDraw& draw, CGvShapeBatches& batches) {
   irr::video::IVideoDriver* driver = gvEngine().driver;
   const std::int32_t* v = draw.values;
+  const bool pointLine = draw.kind == EGV2D_LINE && v[0] == v[2] && v[1] == v[3];  // drawn as a pixel
+  if (draw.kind == EGV2D_BOX) return batches.addBox(recti(v[0], v[1], v[2], v[3]), colourOf(v[4]));
+  if (draw.kind == EGV2D_LINE && !pointLine) return batches.addLine({v[0], v[1]}, {v[2], v[3]}, colourOf(v[4]));
+  batches.flush();
   switch (draw.kind) {
     case EGV2D_TEXT: drawText(draw); break;
     case EGV2D_IMAGE: drawImage(draw); break;
     case EGV2D_LINE: driver->draw2DLine({v[0], v[1]}, {v[2], v[3]}, colourOf(v[4])); break;
-    case EGV2D_BOX: driver->draw2DRectangle(colourOf(v[4]), recti(v[0], v[1], v[2], v[3]), nullptr); break;
     case EGV2D_BOX_EFFECT: drawWithEffect(recti(v[0], v[1], v[2], v[3]), v[4], v[5], nullptr); break;
     case EGV2D_IMAGE_EFFECT: drawImageWithEffect(draw); break;
     default: break;
@@ -194,8 +286,11 @@ int queue2DImageEffect(irr::video::ITexture* texture, std::int32_t x, std::int32
 }
 
 void draw2DQueue() {
-  if (gvEngine().driver)
-    for (int i = 0; i < queue.count; ++i) drawEntry(queue.draws[i]);
+  if (gvEngine().driver) {
+    static CGvShapeBatches batches;  // keeps its buffers from frame to frame
+    for (int i = 0; i < queue.count; ++i) drawEntry(queue.draws[i], batches);
+    batches.flush();
+  }
   clear2DQueue();
 }
 

@@ -146,6 +146,60 @@ TEST_F(ImageCommandsOnOpenGL, BoxesImagesAndTextAppearWhereDrawn) {
   next->drop();
 }
 
+// Boxes and lines are drawn in runs; images between them, overlaps and alpha must still come
+// out as in queue order.
+TEST_F(ImageCommandsOnOpenGL, OverlappingDrawsKeepTheirQueueOrder) {
+  writePicture("green.bmp", SColor(255, 0, 255, 0));
+  writePicture("magenta.bmp", SColor(255, 255, 0, 255));
+  ASSERT_EQ(run("gv.LoadImage('green.bmp', 1) gv.LoadImage('magenta.bmp', 2)"
+                "gv.Ink(0xFF0000) gv.Box(0, 0, 32, 32)"
+                "gv.SetImageAlpha(128) gv.PasteImageStretch(1, 16, 16, 32, 32)"
+                "gv.Ink(0x0000FF) gv.InkAlpha(128) gv.Box(24, 24, 56, 56)"
+                "gv.SetImageAlpha(255) gv.PasteImage(2, 44, 44)"
+                "gv.Ink(0xFFFF00) gv.Box(50, 40, 60, 50)"
+                "gv.InkAlpha(255) gv.Ink(0xFFFFFF) gv.Line(0, 60, 63, 60)"
+                "gv.Ink(0xFF0000) gv.Box(40, 56, 48, 64)"
+                "gv.Ink(0x00FF00) gv.Line(4, 50, 4, 63)"),
+            "");
+  irr::video::IImage* shot = frame("2d_draw_order.png");
+  ASSERT_NE(shot, nullptr);
+  const struct {
+    int x, y;
+    SColor expected;
+  } cases[] = {
+      {8, 24, SColor(255, 255, 0, 0)},      // the first box alone
+      {20, 20, SColor(255, 127, 128, 0)},   // half the image over the box
+      {28, 28, SColor(255, 63, 64, 128)},   // and half the blue box over both
+      {40, 40, SColor(255, 0, 64, 128)},    // the blue box over the image alone
+      {46, 46, SColor(255, 255, 0, 255)},   // the second image over the blue box
+      {51, 46, SColor(255, 255, 128, 127)}, // half a box over the second image
+      {58, 46, SColor(255, 128, 128, 0)},   // the same box over nothing
+      {20, 60, SColor(255, 255, 255, 255)}, // a line alone
+      {44, 60, SColor(255, 255, 0, 0)},     // a box over the line
+      {4, 60, SColor(255, 0, 255, 0)},      // a line over the line
+  };
+  for (const auto& c : cases) {
+    const SColor got = shot->getPixel(c.x, c.y);
+    SCOPED_TRACE(testing::Message() << "at " << c.x << "," << c.y << " got " << got.getRed() << " "
+                                    << got.getGreen() << " " << got.getBlue());
+    EXPECT_NEAR(got.getRed(), c.expected.getRed(), 3);
+    EXPECT_NEAR(got.getGreen(), c.expected.getGreen(), 3);
+    EXPECT_NEAR(got.getBlue(), c.expected.getBlue(), 3);
+  }
+  shot->drop();
+}
+
+TEST_F(ImageCommandsOnOpenGL, ABoxAsWideAsCoordinatesGoStillCoversWhatCameBefore) {
+  ASSERT_EQ(run("gv.Ink(0xFFFFFF) gv.Line(0, 4, 63, 4)"
+                "gv.Ink(0xFF0000) gv.Box(-2147483648, 0, 2147483647, 8)"),
+            "");
+  irr::video::IImage* shot = frame("2d_draw_extreme_box.png");
+  ASSERT_NE(shot, nullptr);
+  EXPECT_EQ(shot->getPixel(20, 4), SColor(255, 255, 0, 0));
+  EXPECT_EQ(brightness(shot->getPixel(20, 20)), 0u);
+  shot->drop();
+}
+
 TEST_F(ImageCommandsOnOpenGL, EffectDrawsGetTheirRectangleColourAndImage) {
   dir.write("rectangle.fx", kRectangleEffect);
   writePicture("white.bmp", SColor(255, 255, 255, 255));
