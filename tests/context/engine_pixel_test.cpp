@@ -106,7 +106,7 @@ TEST_F(EngineShadersPixelTest, WithTheEngineShadersTheLightPrePassDrawsTheFrames
   std::string log;
   if (!startCapturingLog(params, log)) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
   EXPECT_EQ(log.find("WARN"), std::string::npos) << log;
-  EXPECT_EQ(occurrences(log, "is not available in this build"), 1u) << log;  // post-processing, once
+  EXPECT_EQ(occurrences(log, "is not available in this build"), 0u) << log;  // post-processing included
   EXPECT_NE(dynamic_cast<gv::CGvRendererLpp*>(gvEngine().currentRenderer), nullptr);
   EXPECT_TRUE(gvEngineFlags().advancedRenderer);
   EXPECT_EQ(dummyTargetCorner(), 0x2040C0u);
