@@ -116,6 +116,10 @@ bool makeBuffers() {
     return false;
   }
   gvLog(GVLOG_DEBUG, "CGvParticleSystemSceneNode: Allocate VertexBuffer for Particles");
+  // An error another part of the frame left pending is not this allocation's: take it off the
+  // queue first, or the check below would refuse buffers that were made.
+  while (glGetError() != GL_NO_ERROR) {
+  }
   GLuint names[3] = {};
   gl().GenBuffers(3, names);
   b.Quad = names[0], b.Indices = names[1], b.Instances = names[2];
