@@ -192,7 +192,7 @@ void animateSceneEmitters(const SGvSceneSlot& slot, float frame) {
     const SGvParticleFxDesc& fx = emitter.particleFx;
     const std::int32_t n = emitterNumber(slot, i);
     const irr::core::vector3df position = vectorAt(emitter.position, frame);
-    const irr::core::vector3df rotation = degreesAt(emitter.rotation, frame);
+    const irr::core::vector3df rotation = degreesAt(emitter.rotationKeys, frame);
     const irr::core::vector3df velocity = vectorAt(fx.velocity, frame);
     const irr::core::vector3df gravity = vectorAt(fx.gravity, frame);
     gv::positionFxEmitter(n, position.X, position.Y, position.Z);

@@ -51,7 +51,7 @@ struct SGvSceneClock {
 SGvSceneClock sceneClock(const SGvSceneSlot& slot, std::int32_t timeMs);
 
 irr::core::vector3df vectorAt(const GFNode* channel, float frame);
-irr::core::vector3df degreesAt(const GFNode* channel, float frame);
+irr::core::vector3df degreesAt(const GFRotationChannel& channel, float frame);
 std::uint32_t rgb(const GFVec3& c);
 bool sameText(const char* a, const char* b);
 bool sameTextNoCase(const char* a, const char* b);

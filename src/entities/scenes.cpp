@@ -58,8 +58,8 @@ vector3df vectorAt(const GFNode* channel, float frame) {
   const GFVec3 v = GF_FP3_Lerp(channel, frame);
   return {v.x, v.y, v.z};
 }
-vector3df degreesAt(const GFNode* channel, float frame) {
-  const GFVec3 v = GF_FP3_Slerp_HPB_To_XYZ(channel, frame);
+vector3df degreesAt(const GFRotationChannel& channel, float frame) {
+  const GFVec3 v = channel.read(frame);
   return vector3df(v.x, v.y, v.z) * kDegreesPerRadian;
 }
 
@@ -200,7 +200,7 @@ void animateLights(const SGvSceneSlot& slot, float frame) {
     const std::int32_t n = lightNumber(slot, i);
     if (!hasLight(slot, i)) continue;
     const vector3df position = vectorAt(light.position, frame);
-    const vector3df rotation = degreesAt(light.rotation, frame);
+    const vector3df rotation = degreesAt(light.rotationKeys, frame);
     gv::positionLight(n, position.X, position.Y, position.Z);
     gv::rotateLight(n, rotation.X, rotation.Y, rotation.Z);
     colourLight(n, light, frame);
@@ -375,7 +375,7 @@ void animateObject(const SGvSceneSlot& slot, std::size_t i, const SGvSceneClock&
   if (!hasObject(slot, i)) return;
   vector3df position = vectorAt(object.position, clock.frame);
   if (slot.overlay) position -= cameraAt;
-  const vector3df rotation = degreesAt(object.rotation, clock.frame);
+  const vector3df rotation = degreesAt(object.rotationKeys, clock.frame);
   // A mesh without a scale channel keeps its size.
   const vector3df scale = object.scale ? vectorAt(object.scale, clock.frame) * 100.0f : vector3df(100, 100, 100);
   gv::positionObject(n, position.X, position.Y, position.Z);
@@ -509,7 +509,7 @@ vector3df animateCamera(SGvSceneSlot& slot, float frame, bool apply) {
                         GF_FP_Lerp(camera.convergencePoint, frame));
   else
     gv::setCameraStereo(0, 0, 0, 0);
-  const vector3df rotation = degreesAt(camera.rotation, frame);
+  const vector3df rotation = degreesAt(camera.rotationKeys, frame);
   gv::positionCamera(position.X, position.Y, position.Z);
   gv::rotateCamera(rotation.X, rotation.Y, rotation.Z);
   return position;

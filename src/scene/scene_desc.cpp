@@ -246,6 +246,7 @@ void readCameras(SGvSceneDesc& desc) {
     camera.resolution[1] = integerAt(resolution, 1, camera.resolution[1]);
     camera.flags = integer(node, "flags");
     camera.usingConvergencePoint = integer(node, "usingConvergencePoint");
+    camera.rotationKeys = GFRotationChannel(camera.rotation);
     desc.cameras.push_back(camera);
   }
 }
@@ -288,6 +289,7 @@ void readLights(SGvSceneDesc& desc) {
     light.flags = integer(node, "flags");
     light.volumetricNode = childNode(node, "Volumetric");
     readVolumetric(light.volumetricNode, light.volumetric);
+    light.rotationKeys = GFRotationChannel(light.rotation);
     desc.lights.push_back(light);
   }
 }
@@ -374,6 +376,7 @@ void readEmitters(SGvSceneDesc& desc) {
     readHyperVoxel(childNode(node, "HyperVoxel"), emitter.hyperVoxel);
     readParticleFx(childNode(node, "ParticleFx"), emitter.particleFx);
     emitter.hasEffect = buildEffectOf(GF_Find(node, "Shader"), emitter.effect);
+    emitter.rotationKeys = GFRotationChannel(emitter.rotation);
     desc.emitters.push_back(std::move(emitter));
   }
 }
@@ -486,6 +489,7 @@ void readObjects(SGvSceneDesc& desc) {
     object.vertexTextureFormat = integer(node, "vertexTextureFormat");
     object.mdd = readMdd(childNode(node, "MDD"));
     readObjectLinks(desc, node, object);
+    object.rotationKeys = GFRotationChannel(object.rotation);
     desc.objects.push_back(std::move(object));
   }
 }

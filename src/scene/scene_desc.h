@@ -57,6 +57,7 @@ struct SGvCameraDesc {
   const GFNode* node = nullptr;
   const GFNode* position = nullptr;  // vector channel
   const GFNode* rotation = nullptr;  // heading, pitch, bank channel
+  GFRotationChannel rotationKeys{nullptr};  // the rotation prepared for reading every frame
   const GFNode* zoomFactor = nullptr;
   const GFNode* focalDistance = nullptr;
   const GFNode* fStop = nullptr;
@@ -89,6 +90,7 @@ struct SGvLightDesc {
   const char* name = nullptr;
   const GFNode* position = nullptr;
   const GFNode* rotation = nullptr;
+  GFRotationChannel rotationKeys{nullptr};  // the rotation prepared for reading every frame
   const GFNode* coneAngles = nullptr;  // two-channel: cone and edge angle
   const GFNode* rawColor = nullptr;
   const GFNode* intensity = nullptr;
@@ -136,6 +138,7 @@ struct SGvObjectDesc {
   std::int32_t surfaceSet = -1;  // index in surfaceSets of the entry with this filename
   const GFNode* position = nullptr;
   const GFNode* rotation = nullptr;
+  GFRotationChannel rotationKeys{nullptr};  // the rotation prepared for reading every frame
   const GFNode* scale = nullptr;
   std::int32_t pointCloudCount = 0;
   std::int32_t shadowOpts = 0;  // 2 casts shadows
@@ -258,6 +261,7 @@ struct SGvEmitterDesc {
   std::int32_t selectionMask = 0;
   const GFNode* position = nullptr;
   const GFNode* rotation = nullptr;
+  GFRotationChannel rotationKeys{nullptr};  // the rotation prepared for reading every frame
   const GFNode* scale = nullptr;
   SGvHyperVoxelDesc hyperVoxel;
   SGvParticleFxDesc particleFx;
