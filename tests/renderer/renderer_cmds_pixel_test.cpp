@@ -3,6 +3,8 @@
 // the frame whose time crosses its start.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/log.h"
 #include "log_lines.h"
 #include "effects/runtime/effect_manager.h"
@@ -177,6 +179,31 @@ TEST(RendererCmdsPixels, SceneIntoATextureThenInvertedOntoTheScreen) {
   EXPECT_EQ(opaque(shot->getPixel(2, 2)), SColor(255, 255, 255, 0).color) << "blue background: yellow";
   shot->drop();
   renderer->drop();
+}
+
+// A scene file may give any float as a clear colour: each channel is held to [0, 1] (NaN as 0)
+// before it becomes a byte, where an overflowing conversion would give a wrong colour.
+TEST(RendererCmdsPixels, ClearColoursOutsideTheUnitRangeAreHeldToIt) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(whyNot)) GTEST_SKIP() << whyNot;
+  const irr::f32 inf = std::numeric_limits<irr::f32>::infinity(), nan = std::numeric_limits<irr::f32>::quiet_NaN();
+  const struct Case {
+    const char* what;
+    irr::f32 r, g, b;
+    SColor expected;
+  } cases[] = {{"huge, negative, in range", 2.55e10f, -5.f, 0.2f, SColor(255, 255, 0, 51)},
+               {"NaN, infinity, minus infinity", nan, inf, -inf, SColor(255, 0, 255, 0)}};
+  for (const Case& c : cases) {
+    IGvRenderer* renderer = f.build(
+        {command("Clear", {}, {{"Color0", "Display"}}, {integer("ClearTarget", 1), colour("ClearColor", c.r, c.g, c.b)})});
+    ASSERT_NE(renderer, nullptr) << c.what;
+    irr::video::IImage* shot = f.frame(renderer);
+    ASSERT_NE(shot, nullptr);
+    EXPECT_EQ(opaque(shot->getPixel(kWidth / 2, kHeight / 2)), c.expected.color) << c.what;
+    shot->drop();
+    renderer->drop();
+  }
 }
 
 // Two cubes above the centre, selected by masks 1 (left) and 2 (right), drawn straight to the
