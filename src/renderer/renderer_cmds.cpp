@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "engine/colour.h"
 #include "engine/material_layers.h"
 #include "renderer/post_antialias.h"
 #include "renderer/renderer_ctx_adv.h"
@@ -209,9 +210,6 @@ class CGvRenderCmd {
 
 namespace {
 
-// Scene files may hold any float; out of [0, 1] (or NaN) it would overflow the byte conversion.
-irr::f32 unitRange(irr::f32 value) { return value > 0.f ? std::min(value, 1.f) : 0.f; }
-
 class CGvRenderCmdClear final : public CGvRenderCmd {
  public:
   bool setup(SBuild& build, const SGvRenderCommand& record) override {
@@ -220,9 +218,7 @@ class CGvRenderCmdClear final : public CGvRenderCmd {
     clearDepth_ = record.integer("ClearZBuffer", 0) != 0;
     useBackground_ = record.integer("UseBgColor", 0) != 0;
     if (const SGvCommandParameter* colour = record.find("ClearColor", EGVCP_COLOUR))
-      colour_ = irr::video::SColorf(unitRange(colour->Floats[0]), unitRange(colour->Floats[1]),
-                                    unitRange(colour->Floats[2]), 1)
-                    .toSColor();
+      colour_ = engine::colourFromFloats(colour->Floats[0], colour->Floats[1], colour->Floats[2]);
     return connectFirstOutput(build, record, output_);
   }
   void execute(SGvCmdExecution& frame) override {

@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "core/log.h"
+#include "engine/colour.h"
 #include "effects/defs/gavo_vocabulary.h"
 #include "effects/runtime/effect.h"
 #include "engine/gl_textures.h"
@@ -21,9 +22,7 @@ f32 luminance(SColor colour) {
   return (0.3f * colour.getRed() + 0.59f * colour.getGreen() + 0.11f * colour.getBlue()) / 255.f;
 }
 
-SColor colourOf(f32 red, f32 green, f32 blue) {
-  return irr::video::SColorf(red, green, blue, 1.f).toSColor();
-}
+SColor colourOf(f32 red, f32 green, f32 blue) { return engine::colourFromFloats(red, green, blue); }
 
 // The channels with a sampler of their own, "LW_Tex_" + name.
 const u32 kTexturedChannels[] = {EGVLW_BASE_COLOR,   EGVLW_LUMINOSITY,   EGVLW_DIFFUSE,     EGVLW_SPECULARITY,

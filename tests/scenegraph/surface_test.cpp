@@ -1,5 +1,6 @@
 // Surfaces without an effect: channel defaults and data exchange, the fixed-function write and
 // read-back, the compile macros a surface chooses, and the surface manager's names.
+#include <cmath>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -188,6 +189,24 @@ TEST_F(SurfaceTest, LightwaveMaterialTypeFollowsTransparencyBumpAndReflection) {
     EXPECT_EQ(material.TextureLayer[3].LODBias, -8);
     surface->drop();
   }
+}
+
+// Scene files may hold a luminosity over 100%, a negative diffuse or NaN: each colour channel is
+// held to 0..1, never wrapped round by the byte conversion.
+TEST_F(SurfaceTest, LightwaveColoursOutOfRangeAreHeldToTheUnitRange) {
+  IGvSurfaceLightwave* surface = newLightwave();
+  surface->setChannelColor(EGVLW_BASE_COLOR, {1.f, 0.5f, std::nanf("")});
+  surface->setChannelFloat(EGVLW_LUMINOSITY, 3.f);
+  surface->setChannelFloat(EGVLW_DIFFUSE, -2.f);
+  surface->setChannelFloat(EGVLW_SPECULARITY, 1e30f);
+  SMaterial material;
+  surface->applyToMaterial(material);
+  EXPECT_EQ(material.EmissiveColor.getRed(), 255u);
+  EXPECT_EQ(material.EmissiveColor.getGreen(), 255u);
+  EXPECT_EQ(material.EmissiveColor.getBlue(), 0u);
+  EXPECT_EQ(material.DiffuseColor.getRed(), 0u);
+  EXPECT_EQ(material.SpecularColor.getRed(), 255u);
+  surface->drop();
 }
 
 TEST_F(SurfaceTest, LightwaveColoursOutlinesAndSidednessReachTheMaterial) {
