@@ -15,6 +15,7 @@
 #include "renderer/renderer_manager.h"
 #include "renderer/render_commands.h"
 #include "support/gl_frame.h"
+#include "support/render_command_records.h"
 #include "support/render_stack.h"
 #include "support/temp_dir.h"
 
@@ -23,6 +24,9 @@ namespace {
 
 using irr::video::ITexture;
 using irr::video::SColor;
+using test::integer;
+using test::shader;
+using test::command;
 
 constexpr irr::u32 kWidth = 128, kHeight = 96;
 constexpr f32 kNaN = std::numeric_limits<f32>::quiet_NaN();
@@ -294,23 +298,6 @@ TEST(PostDofPixels, GammaEncodesLinearLightAsSrgb) {
     EXPECT_EQ(pixel.getRed(), pixel.getBlue()) << "linear " << c.linear;
     shot->drop();
   }
-}
-
-SGvCommandParameter integer(const char* name, irr::s32 value) {
-  SGvCommandParameter parameter;
-  parameter.Name = name;
-  parameter.Integer = value;
-  return parameter;
-}
-SGvCommandParameter shader(IGvEffect* effect) {
-  SGvCommandParameter parameter = integer("Shader", 0);
-  parameter.Kind = EGVCP_EFFECT;
-  parameter.Effect = effect;
-  return parameter;
-}
-SGvRenderCommand command(const char* cmd, std::vector<SGvCommandConnect> inputs, std::vector<SGvCommandConnect> outputs,
-                         std::vector<SGvCommandParameter> parameters = {}) {
-  return SGvRenderCommand{std::string("my ") + cmd, cmd, std::move(inputs), std::move(outputs), std::move(parameters)};
 }
 
 // The "Gamma" and "Depth of Field" commands draw with the context's passes and follow its

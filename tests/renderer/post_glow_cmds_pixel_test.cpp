@@ -8,6 +8,7 @@
 #include "renderer/renderer_ctx_adv.h"
 #include "renderer/renderer_manager.h"
 #include "support/gl_frame.h"
+#include "support/render_command_records.h"
 #include "support/render_stack.h"
 #include "support/temp_dir.h"
 
@@ -15,6 +16,9 @@ namespace gv {
 namespace {
 
 using irr::video::SColor;
+using test::integer;
+using test::shader;
+using test::command;
 
 constexpr irr::u32 kSize = 64;
 
@@ -83,24 +87,6 @@ struct Fixture : test::RenderStack {
     return shot;
   }
 };
-
-SGvCommandParameter integer(const char* name, irr::s32 value) {
-  SGvCommandParameter parameter;
-  parameter.Name = name;
-  parameter.Integer = value;
-  return parameter;
-}
-SGvCommandParameter shader(IGvEffect* effect) {
-  SGvCommandParameter parameter = integer("Shader", 0);
-  parameter.Kind = EGVCP_EFFECT;
-  parameter.Effect = effect;
-  return parameter;
-}
-SGvRenderCommand command(const char* cmd, std::vector<SGvCommandConnect> inputs,
-                         std::vector<SGvCommandConnect> outputs, std::vector<SGvCommandParameter> parameters) {
-  return SGvRenderCommand{std::string("my ") + cmd, cmd, std::move(inputs), std::move(outputs),
-                          std::move(parameters)};
-}
 
 int brightness(irr::video::IImage* image, irr::u32 x, irr::u32 y) {
   const SColor c = image->getPixel(x, y);

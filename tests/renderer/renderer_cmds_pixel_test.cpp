@@ -14,6 +14,7 @@
 #include "renderer/texture_manager.h"
 #include "scenegraph/node_ext.h"
 #include "support/gl_frame.h"
+#include "support/render_command_records.h"
 #include "support/render_stack.h"
 #include "support/temp_dir.h"
 
@@ -21,6 +22,13 @@ namespace gv {
 namespace {
 
 using irr::video::SColor;
+using test::integer;
+using test::number;
+using test::colour;
+using test::text;
+using test::node;
+using test::shader;
+using test::command;
 
 constexpr irr::u32 kWidth = 64, kHeight = 48;
 
@@ -97,49 +105,6 @@ struct Fixture : test::RenderStack {
     return shot;
   }
 };
-
-SGvCommandParameter integer(const char* name, irr::s32 value) {
-  SGvCommandParameter parameter;
-  parameter.Name = name;
-  parameter.Integer = value;
-  return parameter;
-}
-SGvCommandParameter number(const char* name, irr::f32 value) {
-  SGvCommandParameter parameter = integer(name, 0);
-  parameter.Kind = EGVCP_FLOAT;
-  parameter.Floats[0] = value;
-  return parameter;
-}
-SGvCommandParameter colour(const char* name, irr::f32 r, irr::f32 g, irr::f32 b) {
-  SGvCommandParameter parameter = integer(name, 0);
-  parameter.Kind = EGVCP_COLOUR;
-  parameter.Floats[0] = r, parameter.Floats[1] = g, parameter.Floats[2] = b;
-  return parameter;
-}
-SGvCommandParameter text(const char* name, const char* value) {
-  SGvCommandParameter parameter = integer(name, 0);
-  parameter.Kind = EGVCP_TEXT;
-  parameter.Text = value;
-  return parameter;
-}
-SGvCommandParameter node(const char* name, irr::scene::ISceneNode* value) {
-  SGvCommandParameter parameter = integer(name, 0);
-  parameter.Kind = EGVCP_NODE;
-  parameter.Node = value;
-  return parameter;
-}
-SGvCommandParameter shader(IGvEffect* effect) {
-  SGvCommandParameter parameter = integer("Shader", 0);
-  parameter.Kind = EGVCP_EFFECT;
-  parameter.Effect = effect;
-  return parameter;
-}
-
-SGvRenderCommand command(const char* cmd, std::vector<SGvCommandConnect> inputs,
-                         std::vector<SGvCommandConnect> outputs, std::vector<SGvCommandParameter> parameters) {
-  return SGvRenderCommand{std::string("my ") + cmd, cmd, std::move(inputs), std::move(outputs),
-                          std::move(parameters)};
-}
 
 // A render target of the screen's size.
 SGvRenderCommand createTexture(const char* name, irr::s32 doNotReset = 0) {
