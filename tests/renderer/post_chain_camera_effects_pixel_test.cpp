@@ -42,17 +42,12 @@ class CameraEffectsOnScreen : public gv::test::ScriptOnOpenGL {
   void SetUp() override {
     ScriptOnOpenGL::SetUp();
     if (notStarted()) return;
-    gvLogSetLevel(GVLOG_NONE);
-    std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", dir.file("shaders"));
     dir.write("floor.obj", kFloor);
     dir.write("copy.fx", cameraShader("return c;"));
     dir.write("tint.fx", cameraShader("return float4(c.r, c.g * 0.5, c.b * 0.5, 1);"));
     dir.write("invert.fx", cameraShader("return float4(1 - c.rgb, 1);"));
-    ASSERT_EQ(run("gv.Setup(" + std::to_string(kSize) + ", " + std::to_string(kSize) +
-                  ") gv.HideLight(0) gv.ColorAmbientLight(0)"),
-              "");
-    ASSERT_NE(dynamic_cast<gv::CGvRendererLpp*>(gvEngine().currentRenderer), nullptr)
-        << "the light pre-pass renderer did not start";
+    startLightPrePass(kSize);
+    if (HasFatalFailure()) return;
     gvEngine().backdrop = SColor(255, 0, 0, 0);
     ASSERT_EQ(run("gv.LoadObject('floor.obj', 1)"
                   "gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 1, 1, 0) gv.SetObjectSurfaceEffect(1, 0, 1)"

@@ -30,14 +30,9 @@ class GlowOnOpenGL : public gv::test::ScriptOnOpenGL {
   void SetUp() override {
     ScriptOnOpenGL::SetUp();
     if (notStarted()) return;
-    gvLogSetLevel(GVLOG_NONE);
-    std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", dir.file("shaders"));
     dir.write("square.obj", kSquare);
-    ASSERT_EQ(run("gv.Setup(" + std::to_string(kSize) + ", " + std::to_string(kSize) +
-                  ") gv.HideLight(0) gv.ColorAmbientLight(0)"),
-              "");
-    ASSERT_NE(dynamic_cast<gv::CGvRendererLpp*>(gvEngine().currentRenderer), nullptr)
-        << "the light pre-pass renderer did not start";
+    startLightPrePass(kSize);
+    if (HasFatalFailure()) return;
     // Lit by nothing but its own luminosity (0.78 grey), marked as glowing.
     ASSERT_EQ(run("gv.LoadObject('square.obj', 1)"
                   "gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 1, 1, 0) gv.SetObjectSurfaceEffect(1, 0, 1)"

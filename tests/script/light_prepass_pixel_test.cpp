@@ -46,16 +46,10 @@ class LightPrePassOnOpenGL : public gv::test::ScriptOnOpenGL {
   void SetUp() override {
     ScriptOnOpenGL::SetUp();
     if (notStarted()) return;
-    gvLogSetLevel(GVLOG_NONE);
-    // The engine's shaders are found in the data folders beside the working directory.
-    std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", dir.file("shaders"));
     dir.write("floor.obj", kFloor);
     dir.write("cube.obj", kCube);
-    ASSERT_EQ(run("gv.Setup(" + std::to_string(kSize) + ", " + std::to_string(kSize) +
-                  ") gv.HideLight(0) gv.ColorAmbientLight(0)"),
-              "");
-    ASSERT_NE(dynamic_cast<gv::CGvRendererLpp*>(gvEngine().currentRenderer), nullptr)
-        << "the light pre-pass renderer did not start";
+    startLightPrePass(kSize);
+    if (HasFatalFailure()) return;
     ASSERT_EQ(run("gv.LoadObject('floor.obj', 1)"
                   "gv.LoadEffectForObjectSurface('shaders/Lpp.hlsl', 1, 1, 0) gv.SetObjectSurfaceEffect(1, 0, 1)"),
               "");

@@ -21,6 +21,10 @@ class ScriptOnOpenGL : public testing::Test {
   std::string run(const std::string& code);
   // Sets the script global `global` to the string `value`.
   void setGlobalString(const char* global, const std::string& value);
+  // Quiets the log, shows the engine's shaders in the working folder ("shaders/Lpp.hlsl"), and
+  // starts a size x size engine with light 0 hidden and no ambient light, drawn by the light
+  // pre-pass renderer (a fatal failure when another renderer draws).
+  void startLightPrePass(int size);
 
   TempDir dir;
   lua_State* L = nullptr;
