@@ -30,7 +30,10 @@ constexpr const char* kRedScene =
     "{ Scene\n { SceneInfo\n frameStart I4 0\n frameEnd I4 30\n frameStep I4 1\n framesPerSecond FP 30\n"
     " renderCamera FP 0\n }\n"
     " { Cameras\n { Camera\n position FP 0 0 -10\n rotation FP 0 0 0\n zoomFactor FP 1\n }\n }\n"
-    " { BackdropInfo\n zenith FP 1 0 0\n }\n}\n";
+    " { BackdropInfo\n zenith FP 1 0 0\n }\n"
+    " { Objects\n { Object\n  xfilename STR \"cube.x\"\n  filename STR \"cube.lwo\"\n }\n }\n"
+    " { SceneObjects\n { SceneObject\n  filename STR \"cube.lwo\"\n  { Surfaces\n { Surface\n  name STR \"Default\"\n"
+    "  { Parameters\n { BaseColor\n value FP 0.8 0.3 0.2\n }\n }\n }\n }\n }\n }\n}\n";
 
 constexpr const char* kTintedDemo =
     "[setup]\nshadersdirectory = shaders\n"
@@ -51,6 +54,8 @@ class PackageWarmTest : public testing::Test {
     for (const char* data : {"shaders", "textures"})
       fs::create_directory_symlink(fs::path(GAVO_EXECUTABLE).parent_path() / data, dir.file(std::string("engine/") + data));
     dir.write("demo/scenes/red.gscn", kRedScene);
+    // A cube whose surface the renderer draws with its own effect.
+    fs::copy_file(GAVO_SOURCE_DIR "/examples/scenes/cube.x", dir.file("demo/scenes/cube.x"));
     fs::create_directories(dir.file("demo/shaders"));
     fs::copy_file(GAVO_SOURCE_DIR "/examples/intro/shaders/warm_tint.fx", dir.file("demo/shaders/warm_tint.fx"));
     dir.write("demo/tinted.demo.ini", kTintedDemo);
@@ -61,8 +66,9 @@ class PackageWarmTest : public testing::Test {
     gvLogReset();
   }
 
-  // Loads the packaged demo as its player would on first start; the programs it compiled.
-  std::vector<std::string> compiledOnFirstStart(const std::string& executable) {
+  // Loads the packaged demo as its player would on first start with the renderer
+  // `lightPrePass` picks; the programs it compiled.
+  std::vector<std::string> compiledOnFirstStart(const std::string& executable, s32 lightPrePass) {
     std::unique_ptr<gv::LoadedPackage> package = gv::LoadedPackage::load(executable);
     if (!package || package->mount() != 0) return {"the package does not mount"};
     logLines.clear();
@@ -72,6 +78,7 @@ class PackageWarmTest : public testing::Test {
     p.width = 160;
     p.height = 120;
     p.vsync = 0;
+    p.lightPrePass = lightPrePass;
     const fs::path here = fs::current_path();
     fs::create_directories(dir.file("elsewhere"));
     fs::current_path(dir.file("elsewhere"));
@@ -118,12 +125,17 @@ TEST_F(PackageWarmTest, APackageBuiltUnderADisplayCompilesNoShaderOnItsFirstStar
     EXPECT_EQ(made.output.find("No display: the package carries the shader cache as it is") == std::string::npos,
               c.warmed)
         << c.how << ": " << made.output;
-    const std::vector<std::string> compiled = compiledOnFirstStart(package);
-    if (c.warmed) {
-      EXPECT_TRUE(compiled.empty()) << c.how << ": " << compiled.size() << " compiled, first: " << compiled.front();
-    } else {
-      // The proof that the first case means something: without the warm cache there is work.
-      EXPECT_FALSE(compiled.empty()) << c.how;
+    // The player's settings, beside it where the builder cannot see them, may pick either
+    // renderer: the programs warmed with the default one serve both.
+    for (s32 lightPrePass : {1, 0}) {
+      const std::vector<std::string> compiled = compiledOnFirstStart(package, lightPrePass);
+      if (c.warmed) {
+        EXPECT_TRUE(compiled.empty()) << c.how << ", light pre-pass " << lightPrePass << ": " << compiled.size()
+                                      << " compiled, first: " << compiled.front();
+      } else {
+        // The proof that the first case means something: without the warm cache there is work.
+        EXPECT_FALSE(compiled.empty()) << c.how << ", light pre-pass " << lightPrePass;
+      }
     }
   }
 }
