@@ -6,26 +6,6 @@ set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 total="${1:-60}"
 
-# target, seed folder, dictionary (or -)
-targets=(
-  "fuzz_gf fuzz/scene/corpus fuzz/scene/gf.dict"
-  "fuzz_gavo_effect fuzz/effects/corpus/gavo -"
-  "fuzz_collada_effect fuzz/effects/corpus/collada -"
-  "fuzz_effect_build fuzz/effects/corpus/gavo -"
-  "fuzz_demo_ini fuzz/demo/corpus -"
-  "fuzz_compiled_program fuzz/shaders/corpus -"
-  "fuzz_hlsl_rewrites fuzz/shaders/hlsl_corpus -"
-  "fuzz_gmdd fuzz/scene/gmdd_corpus -"
-  "fuzz_gpnts fuzz/scene/gpnts_corpus -"
-  "fuzz_gmorph fuzz/scene/gmorph_corpus -"
-  "fuzz_mesh_points fuzz/scene/mesh_points_corpus -"
-  "fuzz_hdr fuzz/resources/hdr_corpus -"
-  "fuzz_picture fuzz/resources/picture_corpus -"
-  "fuzz_dds_volume fuzz/engine/corpus -"
-  "fuzz_object_mesh fuzz/objects/corpus -"
-  "fuzz_render_commands fuzz/renderer/corpus fuzz/renderer/commands.dict"
-)
-
 if ! command -v clang++ >/dev/null 2>&1; then
   echo "fuzz: clang++ not found, skipped"
   exit 0
@@ -40,30 +20,29 @@ if ! clang++ -fsanitize=fuzzer "$probe/probe.cpp" -o "$probe/probe" >/dev/null 2
 fi
 
 dir="$here/build-fuzz"
-if [ ! -f "$dir/build.ninja" ]; then
-  mkdir -p "$dir"
-  CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DGAVO_FUZZ=ON -DGAVO_SANITIZE=ON \
-    -DGAVO_TESTS=OFF -DGAVO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$dir/configure.log" 2>&1 || {
-    cat "$dir/configure.log" >&2
-    exit 1
-  }
-fi
+mkdir -p "$dir"
+CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DGAVO_FUZZ=ON -DGAVO_SANITIZE=ON \
+  -DGAVO_TESTS=OFF -DGAVO_BENCH=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo > "$dir/configure.log" 2>&1 || {
+  cat "$dir/configure.log" >&2
+  exit 1
+}
+# The targets, their seeds and dictionaries, as the build lists them.
+list="$dir/fuzz_targets.txt"
 names=()
-for entry in "${targets[@]}"; do names+=("${entry%% *}"); done
+while read -r name _; do names+=("$name"); done < "$list"
 cmake --build "$dir" --target "${names[@]}" >/dev/null
-seconds=$(( total / ${#targets[@]} ))
-for entry in "${targets[@]}"; do
-  read -r name seeds dict <<< "$entry"
+seconds=$(( total / ${#names[@]} ))
+while read -r name seeds dict; do
   corpus="$probe/$name"
   mkdir -p "$corpus"
-  cp "$here/$seeds"/* "$corpus/"
+  cp -r "$seeds"/. "$corpus/"
   options=(-max_total_time="$seconds" -print_final_stats=1 -artifact_prefix="$dir/$name-")
-  [ "$dict" != "-" ] && options+=(-dict="$here/$dict")
+  [ "$dict" != "-" ] && options+=(-dict="$dict")
   echo "fuzz: $name for ${seconds}s"
-  (cd "$probe" && "$dir/bin/$name" "${options[@]}" "$corpus" > "$probe/$name.log" 2>&1) || {
+  (cd "$probe" && "$dir/bin/$name" "${options[@]}" "$corpus" < /dev/null > "$probe/$name.log" 2>&1) || {
     tail -n 40 "$probe/$name.log" >&2
     echo "fuzz: $name failed; the input that failed is in $dir/$name-*" >&2
     exit 1
   }
   grep -E '^stat::number_of_executed_units' "$probe/$name.log" || true
-done
+done < "$list"
