@@ -4,6 +4,6 @@
 // engine context.
 #include "demo/demo_services.h"
 
-// The services a demo loads and plays with. The screen fader is not available in this build:
-// each fade says so once.
+// The services a demo loads and plays with; its faders fade the screen through the GUI's
+// fader, the one scripts use.
 IGvDemoPlayServices& gvEngineDemoServices();
