@@ -8,7 +8,6 @@
 #include "effects/runtime/effect_manager.h"
 #include "effects/runtime/resource_manager.h"
 #include "engine/gl_textures.h"
-#include "engine/presented_frame.h"
 #include "renderer/render_services.h"
 #include "renderer/texture_manager.h"
 #include "support/gl_frame.h"
@@ -36,16 +35,7 @@ struct Fixture : test::RenderStack {
     return opened && build(opened, [this](SGvEffectBindSources& sources) { sources.Lights = services.get(); });
   }
   ~Fixture() { gvLogReset(); }
-  irr::video::IImage* frame(const std::function<void()>& draw) {
-    driver->beginScene(true, true, SColor(255, 0, 0, 0));
-    draw();
-    engine::PresentedFrame presented;
-    presented.keep(driver);
-    driver->endScene();
-    irr::video::IImage* shot = presented.createImage(driver);
-    presented.release();
-    return shot;
-  }
+  irr::video::IImage* frame(const std::function<void()>& draw) { return presentFrame(SColor(255, 0, 0, 0), draw); }
 };
 
 std::vector<std::string>& logLines() {
