@@ -2,7 +2,10 @@
 // - a full-screen effect pass against drawing the same quad with the same program straight
 //   through the driver ("vs_bare_quad": bare time / pass time, 1 = no overhead);
 // - 500 nodes drawn by technique through renderNodeList against Irrlicht's drawAll of the same
-//   nodes ("vs_draw_all": drawAll time / node-list time).
+//   nodes ("vs_draw_all": drawAll time / node-list time);
+// - a two-target list bound through the services after a single target, against the same
+//   binds straight through the driver, which binds such a list again by itself
+//   ("vs_driver_binds": driver time / services time; the binds alone, nothing drawn).
 // Each draw waits for the GPU (glFinish), so the times are the frames' real cost.
 #include "baseline.h"
 #include "engine/device.h"
@@ -177,5 +180,33 @@ void BM_NodeListByTechnique(benchmark::State& state) {
   effect->drop();
 }
 BENCHMARK(BM_NodeListByTechnique)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_TargetListAfterSingleTarget(benchmark::State& state) {
+  World& w = world();
+  if (!w.services || !w.finish) return state.SkipWithError("no OpenGL display: run under xvfb-run");
+  const irr::core::dimension2du size(256, 256);
+  irr::video::ITexture* const list[2] = {w.driver->addRenderTargetTexture(size, "bench list 0"),
+                                         w.driver->addRenderTargetTexture(size, "bench list 1")};
+  irr::video::ITexture* single = w.driver->addRenderTargetTexture(size, "bench single");
+  irr::core::array<irr::video::IRenderTarget> driverList;
+  for (irr::video::ITexture* texture : list) driverList.push_back(irr::video::IRenderTarget(texture));
+
+  const auto throughDriver = [&] {
+    w.driver->setRenderTarget(driverList, false, false);
+    w.driver->setRenderTarget(single, false, false);
+  };
+  const double driverRate = bench::runsPerSecond(throughDriver, 1.0);
+
+  bench::Stopwatch watch;
+  for (auto _ : state) {
+    w.services->setRenderTargets(list, 2);
+    w.services->setRenderTargets(&single, 1);
+  }
+  const double servicesRate = static_cast<double>(state.iterations()) / watch.seconds();
+  state.counters["vs_driver_binds"] = servicesRate / driverRate;
+  w.services->setRenderTargets(nullptr, 0);
+  for (irr::video::ITexture* texture : {list[0], list[1], single}) w.driver->removeTexture(texture);
+}
+BENCHMARK(BM_TargetListAfterSingleTarget)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace

@@ -10,16 +10,14 @@
 [GAVO_END]
 */
 
-sampler2D Source : register(s0);
 float Intensity;
-float2 SourceSize;
 
-#include "ScreenQuad.hlsli"
+#include "PostSourceSize.hlsli"
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
   // Clamped half a texel in, so that the filter never wraps round to the opposite edge.
-  float2 halfTexel = 0.5 / max(SourceSize, float2(1, 1));
-  float2 at = clamp(float2(uv.x, 1 - uv.y), halfTexel, 1 - halfTexel);
+  float2 halfTexel = 0.5 * sourceTexel();
+  float2 at = clamp(targetUv(uv), halfTexel, 1 - halfTexel);
   float3 colour = tex2D(Source, at).rgb * max(Intensity, 0);
   // The blend material drops fragments of alpha 0; the target's alpha stays as it was.
   return float4(max(colour, float3(0, 0, 0)), 1e-6);

@@ -32,7 +32,6 @@
 float angle;
 float radiusScale;
 float2 PixelSize;
-sampler2D Source : register(s0);
 
 float radiusOf(float stored) {
   return min(storedRadius(stored) * DOF_MAX_RADIUS * max(radiusScale, 0), DOF_MAX_RADIUS);

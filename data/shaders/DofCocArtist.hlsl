@@ -21,7 +21,6 @@
 float DofFocalRangeMin;
 float DofFocalRangeFocused;
 float DofFocalRangeMax;
-sampler2D Source : register(s0);
 sampler2D Depth : register(s5);
 
 // 0 at the focused distance, 1 at and beyond either end of the range.

@@ -31,7 +31,6 @@ float FocalDistance;
 float FStop;
 float FocalLength;
 float2 TargetSize;
-sampler2D Source : register(s0);
 sampler2D Depth : register(s5);
 
 float radiusPixels(float depth) {

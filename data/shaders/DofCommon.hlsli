@@ -1,5 +1,5 @@
-// Shared by the depth-of-field passes: the full-screen quad, how a screen position reads a
-// render target, and how the circle of confusion is stored.
+// Shared by the depth-of-field passes: the post passes' common part (PostCommon.hlsli) and how
+// the circle of confusion is stored.
 //
 // The circle-of-confusion passes write the picture's colour in rgb and the blur radius in
 // alpha, signed (negative in front of the focus, positive behind it) as a fraction of
@@ -11,12 +11,7 @@
 // The widest blur radius in pixels of the full-size picture.
 #define DOF_MAX_RADIUS 12.0
 
-#include "ScreenQuad.hlsli"
-
-// The quad's v runs down the screen; render targets hold their bottom row first.
-float2 targetUv(float2 quadUv) {
-  return float2(quadUv.x, 1 - quadUv.y);
-}
+#include "PostCommon.hlsli"
 
 // The depth buffer holds 0 where nothing was drawn: that is the far background.
 float sceneDepth(float stored) {

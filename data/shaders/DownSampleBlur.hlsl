@@ -8,14 +8,11 @@
 [GAVO_END]
 */
 
-sampler2D Source : register(s0);
-float2 SourceSize;
-
-#include "ScreenQuad.hlsli"
+#include "PostSourceSize.hlsli"
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
-  float2 at = float2(uv.x, 1 - uv.y);
-  float2 texel = 1 / max(SourceSize, float2(1, 1));
+  float2 at = targetUv(uv);
+  float2 texel = sourceTexel();
   float2 low = texel, high = 1 - texel;
   float4 sum = tex2D(Source, clamp(at + texel * float2(-1, -1), low, high));
   sum += tex2D(Source, clamp(at + texel * float2(1, -1), low, high));

@@ -10,9 +10,7 @@
 [GAVO_END]
 */
 
-sampler2D Source : register(s0);
-
-#include "ScreenQuad.hlsli"
+#include "PostCommon.hlsli"
 
 // Comparisons with NaN are false, so NaN takes the 0 branch.
 float4 clamped(float4 c) {
@@ -26,7 +24,6 @@ float3 srgb(float3 c) {
 }
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
-  // The quad's v runs down the screen; render targets hold their bottom row first.
-  float4 c = clamped(tex2D(Source, float2(uv.x, 1 - uv.y)));
+  float4 c = clamped(tex2D(Source, targetUv(uv)));
   return float4(srgb(c.rgb), c.a);
 }

@@ -17,24 +17,21 @@
 [GAVO_END]
 */
 
-sampler2D Source : register(s0);
 float2 Direction;
 float Radius;
 float Intensity;
 float2 ScreenSize;
-float2 SourceSize;
+
+#include "PostSourceSize.hlsli"
 
 // Taps on each side of the centre; the outermost one sits at the radius, two standard
 // deviations out, so taps are half a standard deviation apart: close enough for a smooth
 // result with bilinear filtering, few enough to stay cheap.
 #define SIDE_TAPS 4
 
-#include "ScreenQuad.hlsli"
-
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
-  // Render targets hold their bottom row first; the quad's v runs down.
-  float2 at = float2(uv.x, 1 - uv.y);
-  float2 halfTexel = 0.5 / max(SourceSize, float2(1, 1));
+  float2 at = targetUv(uv);
+  float2 halfTexel = 0.5 * sourceTexel();
   float reach = max(Radius, 0) * 2 / max(ScreenSize.x, 1);
   float2 step = Direction * float2(reach, reach * ScreenSize.x / max(ScreenSize.y, 1)) / SIDE_TAPS;
   float4 sum = float4(0, 0, 0, 0);

@@ -10,14 +10,13 @@
 [GAVO_END]
 */
 
-sampler2D Source : register(s0);
 float BloomThreshold;
 float BloomIntensity;
 
-#include "ScreenQuad.hlsli"
+#include "PostCommon.hlsli"
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
-  float4 c = tex2D(Source, float2(uv.x, 1 - uv.y));
+  float4 c = tex2D(Source, targetUv(uv));
   float3 colour = max(c.rgb, float3(0, 0, 0));
   float3 glow = colour * saturate(c.a);
   float3 bloom = max(colour - BloomThreshold, float3(0, 0, 0)) * max(BloomIntensity, 0);

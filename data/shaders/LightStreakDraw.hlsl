@@ -20,20 +20,18 @@
 [GAVO_END]
 */
 
-sampler2D Source : register(s0);
 float2 direction;
 float passn;
 float3 colorize;
 float attenuation;
-float2 SourceSize;
+
+#include "PostSourceSize.hlsli"
 
 #define SAMPLES 4
 
-#include "ScreenQuad.hlsli"
-
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
-  float2 at = float2(uv.x, 1 - uv.y);
-  float2 texel = 1 / max(SourceSize, float2(1, 1));
+  float2 at = targetUv(uv);
+  float2 texel = sourceTexel();
   float spacing = pow(SAMPLES, clamp(passn, 1, 4) - 1);
   float a = clamp(attenuation, 0.001, 0.999);  // pow(0, 0) is undefined
   float3 tint = max(colorize, float3(0, 0, 0));

@@ -10,19 +10,17 @@
 [GAVO_END]
 */
 
-sampler2D Source : register(s0);
 float Threshold;
-float2 SourceSize;
 
-#include "ScreenQuad.hlsli"
+#include "PostSourceSize.hlsli"
 
 float3 bright(float2 at) {
   return max(tex2D(Source, at).rgb - Threshold, float3(0, 0, 0));
 }
 
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
-  float2 at = float2(uv.x, 1 - uv.y);
-  float2 texel = 1 / max(SourceSize, float2(1, 1));
+  float2 at = targetUv(uv);
+  float2 texel = sourceTexel();
   float2 low = texel * 0.5, high = 1 - texel * 0.5;
   float3 m = bright(clamp(at + texel * float2(-0.5, -0.5), low, high));
   m = max(m, bright(clamp(at + texel * float2(0.5, -0.5), low, high)));

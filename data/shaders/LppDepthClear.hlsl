@@ -9,30 +9,19 @@
 */
 
 #ifdef USE_TECH_COPY
-sampler2D Source : register(s0);
+#include "PostCommon.hlsli"
+#else
+#include "ScreenQuad.hlsli"
 #endif
-
-struct VsOut {
-  float4 position : POSITION;
-  float2 uv : TEXCOORD0;
-};
 
 struct Buffers {
   float4 normal : COLOR0;
   float4 depth : COLOR1;
 };
 
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.uv = uv;
-  return o;
-}
-
 #ifdef USE_TECH_COPY
 float4 ps_main(float2 uv : TEXCOORD0) : COLOR0 {
-  // The quad's v runs down the screen; render targets hold their bottom row first.
-  return tex2D(Source, float2(uv.x, 1 - uv.y));
+  return tex2D(Source, targetUv(uv));
 }
 #else
 Buffers ps_main(float2 uv : TEXCOORD0) {

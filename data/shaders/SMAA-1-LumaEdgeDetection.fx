@@ -18,21 +18,10 @@
 */
 
 sampler2D ColorTex : register(s0);
-float4 RtMetrics;  // 1 / width, 1 / height, width, height of the target
+#include "SmaaCommon.hlsli"
+
 float Threshold;
 float ContrastAdaptation;
-
-struct VsOut {
-  float4 position : POSITION;
-  float2 texcoord : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.texcoord = float2(uv.x, 1 - uv.y);
-  return o;
-}
 
 float lumaAt(float2 texcoord, float2 offset) {
   float3 rgb = tex2Dlod(ColorTex, float4(texcoord + offset * RtMetrics.xy, 0, 0)).rgb;

@@ -26,7 +26,7 @@
 sampler2D EdgesTex : register(s0);
 sampler2D AreaTex : register(s1);
 sampler2D SearchTex : register(s2);
-float4 RtMetrics;  // 1 / width, 1 / height, width, height of the target
+#include "SmaaCommon.hlsli"
 
 #define MAX_SEARCH_STEPS 16    // fetches of two pixels each way
 #define MAX_DISTANCE 32.0      // the area texture's last distance
@@ -36,18 +36,6 @@ float4 RtMetrics;  // 1 / width, 1 / height, width, height of the target
 #define PIXEL_UNIT 127.0       // search texture red of one pixel
 #define CROSSING_UNIT 63.0     // search texture green of crossing code 1
 #define BOTH_LINE_PIXELS 28.0  // fetch code with both pixels of the line row set: 21 + 7
-
-struct VsOut {
-  float4 position : POSITION;
-  float2 texcoord : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.texcoord = float2(uv.x, 1 - uv.y);
-  return o;
-}
 
 float2 edgesAt(float2 texcoord, float2 offsetPixels) {
   return tex2Dlod(EdgesTex, float4(texcoord + offsetPixels * RtMetrics.xy, 0, 0)).rg;

@@ -17,19 +17,7 @@
 
 sampler2D ColorTex : register(s0);
 sampler2D BlendTex : register(s5);
-float4 RtMetrics;  // 1 / width, 1 / height, width, height of the target
-
-struct VsOut {
-  float4 position : POSITION;
-  float2 texcoord : TEXCOORD0;
-};
-
-VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {
-  VsOut o;
-  o.position = position;
-  o.texcoord = float2(uv.x, 1 - uv.y);
-  return o;
-}
+#include "SmaaCommon.hlsli"
 
 float4 colourAt(float2 texcoord, float2 offsetPixels) {
   return tex2Dlod(ColorTex, float4(texcoord + offsetPixels * RtMetrics.xy, 0, 0));

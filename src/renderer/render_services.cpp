@@ -88,6 +88,7 @@ CGvRenderServices::CGvRenderServices(irr::IrrlichtDevice* device, IGvVideoDriver
       scene_(sceneManager) {
   techniqueLookup_->grab();
   targets_.reallocate(kRenderTargetCapacity);
+  backBufferList_.push_back(irr::video::IRenderTarget(irr::video::ERT_FRAME_BUFFER));
   irr::scene::ISceneManager* scene = device->getSceneManager();
   irr::scene::ICameraSceneNode* active = scene->getActiveCamera();
   cubeCamera_ = scene->addCameraSceneNode(nullptr, {0, 0, 0}, {0, 0, 100}, -1, false);
@@ -111,22 +112,36 @@ CGvRenderServices::~CGvRenderServices() {
 }
 
 bool CGvRenderServices::setRenderTargets(ITexture* const* textures, u32 count) {
-  if (count == 0 || !textures || !textures[0]) return driver_->setRenderTarget(nullptr, false, false);
-  // Irrlicht keeps the last target list and takes an equal one as already bound; a one-texture
-  // list stays remembered after other targets were bound directly, so the same texture would
-  // not be bound again. One texture goes the direct way.
-  if (count == 1) return driver_->setRenderTarget(textures[0], false, false);
-  // Irrlicht 1.8 takes a list equal to the last list it bound as bound, even when a
-  // single-target call has moved it off that list since (the list then stays unbound and
-  // draws land elsewhere). A list of a target of our own goes first, so the wanted one differs.
-  if (ITexture* detour = scratchTarget({1, 1}, irr::video::ECF_A8R8G8B8)) {
-    targets_.set_used(0);
-    targets_.push_back(irr::video::IRenderTarget(detour));
-    driver_->setRenderTarget(targets_, false, false);
+  if (count == 0 || !textures || !textures[0]) {
+    bound_ = EBound::BackBuffer;
+    return driver_->setRenderTarget(nullptr, false, false);
   }
-  targets_.set_used(0);
-  for (u32 i = 0; i < count; ++i) targets_.push_back(irr::video::IRenderTarget(textures[i]));
-  return driver_->setRenderTarget(targets_, false, false);
+  // Irrlicht compares a single texture with the one it really has bound: it goes directly.
+  if (count == 1) {
+    bound_ = EBound::Texture;
+    return driver_->setRenderTarget(textures[0], false, false);
+  }
+  // A list is compared with the last list Irrlicht was given, bound or not since. After a list
+  // of two or more targets any single-target bind makes it forget that list, but a list it
+  // bound as its first target alone (a second target of another size) stays remembered, and
+  // asking for it again would leave the draws where they go now. A one-entry list naming the
+  // back buffer replaces what Irrlicht remembers without binding a texture.
+  if (isLastList(textures, count)) {
+    if (bound_ != EBound::List) driver_->setRenderTarget(backBufferList_, false, false);
+  } else {
+    targets_.set_used(0);
+    for (u32 i = 0; i < count; ++i) targets_.push_back(irr::video::IRenderTarget(textures[i]));
+  }
+  const bool bound = driver_->setRenderTarget(targets_, false, false);
+  bound_ = bound ? EBound::List : EBound::BackBuffer;
+  return bound;
+}
+
+bool CGvRenderServices::isLastList(ITexture* const* textures, u32 count) const {
+  if (targets_.size() != count) return false;
+  for (u32 i = 0; i < count; ++i)
+    if (targets_[i].RenderTexture != textures[i]) return false;
+  return true;
 }
 
 bool CGvRenderServices::drawQuad(IGvEffect* effect, s32 technique, s32 pass, ITexture* texture) {
@@ -274,7 +289,7 @@ bool CGvRenderServices::renderCubeMap(ITexture* cubeTexture, ITexture* faceTextu
     ok = renderer->render(faceTexture) && copyFaceFromTarget(cubeTexture, face, faceTexture);
   }
   // The frame buffer and the camera come back on failure as well.
-  driver_->setRenderTarget(nullptr, false, false);
+  setRenderTargets(nullptr, 0);
   scene->setActiveCamera(previous);
   return ok;
 }

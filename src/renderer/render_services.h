@@ -151,6 +151,9 @@ class CGvRenderServices final : public IGvRenderServices, public IGvLightListSou
     f32 Face;  // < 0: the effect has no face parameter
     bool Bracket;
   };
+  // What these services bound last; binds made on the driver directly are not seen here.
+  enum class EBound { BackBuffer, Texture, List };
+  bool isLastList(irr::video::ITexture* const* textures, u32 count) const;
   bool enableSeparateAlphaBlend(s32 mode);
   irr::video::ITexture* scratchTarget(irr::core::dimension2du size, irr::video::ECOLOR_FORMAT format);
   bool copyFaceFromTarget(irr::video::ITexture* cube, u32 face, irr::video::ITexture* target);
@@ -169,7 +172,9 @@ class CGvRenderServices final : public IGvRenderServices, public IGvLightListSou
   IGvSceneManager* scene_;
   CGvScreenQuad quad_;
   CGvScreenQuad uprightQuad_{true};
-  irr::core::array<irr::video::IRenderTarget> targets_;
+  irr::core::array<irr::video::IRenderTarget> targets_;  // the last list handed to Irrlicht
+  irr::core::array<irr::video::IRenderTarget> backBufferList_;
+  EBound bound_ = EBound::BackBuffer;
   std::vector<SGvNodeExtSavedEffect> savedEffects_;
   std::vector<irr::video::E_MATERIAL_TYPE> savedTypes_;
   irr::scene::ICameraSceneNode* cubeCamera_ = nullptr;

@@ -42,8 +42,24 @@ const SThumbnail kThumbnails[] = {{"NormalRTT", 0, 0},     {"DepthRTT", 180, 0},
                                   {"QuarterScreen[1]", 0, 400}};
 constexpr irr::s32 kThumbnailWidth = 160, kThumbnailHeight = 120;
 
-// The advanced context's settings of this frame, as the commands read them.
 }  // namespace
+
+// What the commands read of the frame's renderer settings: the advanced context's, or all
+// off on a context that has none.
+struct SGvCmdFrameSettings {
+  bool Baking = false;  // a cube map is being rendered
+  bool GlowOn = false;
+  irr::f32 GlowIntensity = 0;
+  irr::f32 GlowRadius = 0;
+  bool StreakOn = false;
+  bool GammaOn = false;
+  bool DepthOfFieldOn = false;
+  bool ArtistDepthOfField = false;  // the artist's focal ranges instead of the physical lens
+  irr::f32 DofRadiusScale = 0;      // the artist's blur scale
+  bool SmaaEnabled = false;
+  irr::s32 AntialiasMode = 0;
+  irr::s32 AntialiasLocation = 1;
+};
 
 // What every command sees while the frame runs.
 struct SGvCmdExecution {
@@ -757,10 +773,7 @@ bool CGvRendererCmds::render(ITexture* target) {
   frame.Services = &services_;
   frame.Ctx = ctx_;
   frame.Advanced = dynamic_cast<CGvRendererCtxAdv*>(ctx_);
-  const auto* settingsSource = dynamic_cast<const IGvCmdSettingsSource*>(ctx_);
-  frame.Settings = frame.Advanced   ? cmdSettingsOf(*frame.Advanced)
-                   : settingsSource ? settingsSource->getCmdFrameSettings()
-                                    : SGvCmdFrameSettings();
+  frame.Settings = frame.Advanced ? cmdSettingsOf(*frame.Advanced) : SGvCmdFrameSettings();
   frame.Display = target;
   frame.Rings = rings_.get();
   if (frame.Advanced) frame.Advanced->updateFrameValues();

@@ -22,31 +22,6 @@
 
 namespace gv {
 
-// What the commands read of the frame's renderer settings.
-struct SGvCmdFrameSettings {
-  bool Baking = false;  // a cube map is being rendered
-  bool GlowOn = false;
-  irr::f32 GlowIntensity = 0;
-  irr::f32 GlowRadius = 0;
-  bool StreakOn = false;
-  bool GammaOn = false;
-  bool DepthOfFieldOn = false;
-  bool ArtistDepthOfField = false;  // the artist's focal ranges instead of the physical lens
-  irr::f32 DofRadiusScale = 0;      // the artist's blur scale
-  bool SmaaEnabled = false;
-  irr::s32 AntialiasMode = 0;
-  irr::s32 AntialiasLocation = 1;
-};
-
-// A render context that carries per-frame settings implements this as well (the advanced
-// context's settings are read directly); the command renderer reads every setting as off with
-// a context that has none.
-class IGvCmdSettingsSource {
- public:
-  virtual ~IGvCmdSettingsSource() = default;
-  virtual SGvCmdFrameSettings getCmdFrameSettings() const = 0;
-};
-
 // The engine services a command renderer draws through; all borrowed.
 struct SGvRendererCmdsServices {
   irr::IrrlichtDevice* Device = nullptr;

@@ -173,7 +173,8 @@ TEST_F(EnginePixelTest, TheStartLoadsTheResourceEffectsFromTheDataFolders) {
   } cases[] = {{"the engine's own files", false, 0}, {"a filter that does not build", true, -1}};
   for (const Case& c : cases) {
     gv::test::TempDir base;
-    for (const char* file : {"cubemaptolatlong.hlsl", "ReflectionMapFilter.hlsl"}) {
+    // The two effects and the vertex stage they include.
+    for (const char* file : {"cubemaptolatlong.hlsl", "ReflectionMapFilter.hlsl", "ScreenQuad.hlsli"}) {
       std::ifstream in(std::string(GAVO_SOURCE_DIR "/data/shaders/") + file);
       const std::string shipped((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       ASSERT_FALSE(shipped.empty()) << file;

@@ -8,12 +8,10 @@
 #include <vector>
 
 #include "core/log.h"
-#include "engine/presented_frame.h"
 #include "log_lines.h"
 #include "renderer/renderer_ctx_adv.h"
 #include "renderer/renderer_manager.h"
-#include "support/gl_frame.h"
-#include "support/render_stack.h"
+#include "support/render_manager_stack.h"
 #include "support/temp_dir.h"
 
 namespace gv {
@@ -64,32 +62,19 @@ SGvRenderCommand whiten(const char* texture) {
   return command("Clear", {}, {{"Color0", texture}}, {parameter("ClearTarget", EGVCP_INTEGER, 1), white});
 }
 
-struct Fixture : test::RenderStack {
-  std::unique_ptr<CGvRendererManager> renderers;
+struct Fixture : test::RenderManagerStack {
   CGvRendererCtxAdv* ctx = nullptr;
   test::TempDir dir;
   std::vector<IGvEffect*> made;
 
   bool start(std::string& whyNot) {
-    irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(kWidth, kHeight, whyNot);
-    if (!opened || !build(opened)) return false;
-    renderers = std::make_unique<CGvRendererManager>(device, scene.get());
-    renderers->setCmdsServices(ext.get(), scene.get(), services.get());
-    renderers->setServices(effects.get(), services.get(), scene.get(), ext.get());
-    whyNot = "the shared render targets";
-    if (!renderers->createRenderTargets(irr::video::ECF_A8R8G8B8, {kWidth, kHeight})) return false;
-    SGvRendererFileList files;
-    for (const char* name : kRendererFileNames)
-      files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
-    ctx = dynamic_cast<CGvRendererCtxAdv*>(renderers->createRendererCtxAdv(files));
-    whyNot = std::string("the advanced context: ") + renderers->getLastFailure().c_str();
+    if (!startRenderers(kWidth, kHeight, irr::video::ECF_A8R8G8B8, whyNot)) return false;
+    ctx = createAdvancedContext(whyNot);
     return ctx != nullptr;
   }
   ~Fixture() {
     if (ctx) ctx->drop();
     for (IGvEffect* effect : made) effect->drop();
-    renderers.reset();
-    gvLogReset();
   }
   IGvEffect* tint(const char* config = "") {
     const std::string name = "tint" + std::to_string(made.size()) + ".fx";
@@ -111,13 +96,7 @@ struct Fixture : test::RenderStack {
       ADD_FAILURE() << "the commands were refused";
       return failed;
     }
-    driver->beginScene(true, true, SColor(255, 0, 0, 0));
-    renderer->render(nullptr);
-    engine::PresentedFrame presented;
-    presented.keep(driver);
-    driver->endScene();
-    irr::video::IImage* shot = presented.createImage(driver);
-    presented.release();
+    irr::video::IImage* shot = presentFrame(SColor(255, 0, 0, 0), [&] { renderer->render(nullptr); });
     renderer->drop();
     if (!shot) {
       ADD_FAILURE() << "no frame";

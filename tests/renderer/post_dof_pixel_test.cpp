@@ -8,15 +8,13 @@
 #include <cmath>
 #include <limits>
 
-#include "engine/presented_frame.h"
 #include "log_lines.h"
 #include "renderer/post_dof.h"
 #include "renderer/renderer_ctx_adv.h"
 #include "renderer/renderer_manager.h"
 #include "renderer/render_commands.h"
-#include "support/gl_frame.h"
 #include "support/render_command_records.h"
-#include "support/render_stack.h"
+#include "support/render_manager_stack.h"
 #include "support/temp_dir.h"
 
 namespace gv {
@@ -59,8 +57,7 @@ const char* const kFiniteProbe =
     "bool bad = any(isnan(c)) || any(isinf(c));\n"
     "return bad ? float4(1, 0, 0, 1) : float4(0, 1, 0, 1);";
 
-struct Fixture : test::RenderStack {
-  std::unique_ptr<CGvRendererManager> renderers;
+struct Fixture : test::RenderManagerStack {
   CGvRendererCtxAdv* ctx = nullptr;
   irr::scene::ICameraSceneNode* camera = nullptr;
   test::TempDir dir;
@@ -68,18 +65,8 @@ struct Fixture : test::RenderStack {
   ITexture* depth = nullptr;
 
   bool start(std::string& whyNot) {
-    irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(kWidth, kHeight, whyNot);
-    if (!opened || !RenderStack::build(opened)) return false;
-    renderers = std::make_unique<CGvRendererManager>(device, scene.get());
-    renderers->setCmdsServices(ext.get(), scene.get(), services.get());
-    renderers->setServices(effects.get(), services.get(), scene.get(), ext.get());
-    whyNot = "the shared render targets";
-    if (!renderers->createRenderTargets(irr::video::ECF_A16B16G16R16F, {kWidth, kHeight})) return false;
-    SGvRendererFileList files;
-    for (const char* name : kRendererFileNames)
-      files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
-    ctx = dynamic_cast<CGvRendererCtxAdv*>(renderers->createRendererCtxAdv(files));
-    whyNot = renderers->getLastFailure().c_str();
+    if (!startRenderers(kWidth, kHeight, irr::video::ECF_A16B16G16R16F, whyNot)) return false;
+    ctx = createAdvancedContext(whyNot);
     if (!ctx) return false;
     const char* names[4] = {"BackRTT[0]", "BackRTT[1]", "BackRTT[2]", "BackRTT[3]"};
     for (u32 i = 0; i < 4; ++i) back[i] = driver->findTexture(names[i]);
@@ -91,8 +78,6 @@ struct Fixture : test::RenderStack {
   }
   ~Fixture() {
     if (ctx) ctx->drop();
-    renderers.reset();
-    gvLogReset();
   }
   // Draws one of the test's passes into `target` (null: the frame buffer).
   void draw(ITexture* target, const char* pixel, f32 value = 0, ITexture* input = nullptr, f32 nearDepth = kFocus,
@@ -115,16 +100,11 @@ struct Fixture : test::RenderStack {
   // Runs `drawing` inside a frame and returns what it left on the screen (dropped by the caller).
   template <typename Drawing>
   irr::video::IImage* frame(Drawing&& drawing) {
-    driver->beginScene(true, true, SColor(255, 40, 40, 40));
-    ctx->updateFrameValues();
-    drawing();
-    driver->setRenderTarget(nullptr, false, false);
-    engine::PresentedFrame presented;
-    presented.keep(driver);
-    driver->endScene();
-    irr::video::IImage* shot = presented.createImage(driver);
-    presented.release();
-    return shot;
+    return presentFrame(SColor(255, 40, 40, 40), [&] {
+      ctx->updateFrameValues();
+      drawing();
+      driver->setRenderTarget(nullptr, false, false);
+    });
   }
 };
 

@@ -3,13 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/log.h"
-#include "engine/presented_frame.h"
 #include "log_lines.h"
 #include "renderer/renderer_ctx_adv.h"
 #include "renderer/renderer_manager.h"
-#include "support/gl_frame.h"
 #include "support/render_command_records.h"
-#include "support/render_stack.h"
+#include "support/render_manager_stack.h"
 #include "support/temp_dir.h"
 
 namespace gv {
@@ -38,8 +36,7 @@ const char* const kSquarePixel =
     "float inside = all(abs(uv - 0.5) < 0.0625) ? 1 : 0; return float4(inside, inside, inside, inside);";
 const char* const kCopyPixel = "return float4(tex2D(Source, float2(uv.x, 1 - uv.y)).rgb, 1);";
 
-struct Fixture : test::RenderStack {
-  std::unique_ptr<CGvRendererManager> renderers;
+struct Fixture : test::RenderManagerStack {
   CGvRendererCtxAdv* ctx = nullptr;
   test::TempDir dir;
   IGvEffect* square = nullptr;
@@ -47,24 +44,11 @@ struct Fixture : test::RenderStack {
 
   // The device, services and shared targets, without a context.
   bool startServices(std::string& whyNot) {
-    irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(kSize, kSize, whyNot);
-    if (!opened || !RenderStack::build(opened)) return false;
-    renderers = std::make_unique<CGvRendererManager>(device, scene.get());
-    renderers->setCmdsServices(ext.get(), scene.get(), services.get());
-    renderers->setServices(effects.get(), services.get(), scene.get(), ext.get());
-    whyNot = "the shared render targets";
-    return renderers->createRenderTargets(irr::video::ECF_A16B16G16R16F, {kSize, kSize});
-  }
-  static SGvRendererFileList engineFiles() {
-    SGvRendererFileList files;
-    for (const char* name : kRendererFileNames)
-      files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
-    return files;
+    return startRenderers(kSize, kSize, irr::video::ECF_A16B16G16R16F, whyNot);
   }
   bool start(std::string& whyNot) {
     if (!startServices(whyNot)) return false;
-    ctx = dynamic_cast<CGvRendererCtxAdv*>(renderers->createRendererCtxAdv(engineFiles()));
-    whyNot = renderers->getLastFailure().c_str();
+    ctx = createAdvancedContext(whyNot);
     square = effects->createEffect(dir.write("square.fx", pass(kSquarePixel)).c_str(), -1, nullptr, nullptr);
     copy = effects->createEffect(dir.write("copy.fx", pass(kCopyPixel)).c_str(), -1, nullptr, nullptr);
     return ctx && square && copy;
@@ -73,18 +57,9 @@ struct Fixture : test::RenderStack {
     for (IGvEffect* effect : {square, copy})
       if (effect) effect->drop();
     if (ctx) ctx->drop();
-    renderers.reset();
-    gvLogReset();
   }
   irr::video::IImage* frame(IGvRenderer* renderer) {
-    driver->beginScene(true, true, SColor(255, 0, 0, 0));
-    EXPECT_TRUE(renderer->render(nullptr));
-    engine::PresentedFrame presented;
-    presented.keep(driver);
-    driver->endScene();
-    irr::video::IImage* shot = presented.createImage(driver);
-    presented.release();
-    return shot;
+    return presentFrame(SColor(255, 0, 0, 0), [&] { EXPECT_TRUE(renderer->render(nullptr)); });
   }
 };
 

@@ -8,7 +8,6 @@
 #include "effects/runtime/effect_manager.h"
 #include "effects/runtime/resource_manager.h"
 #include "engine/gl_textures.h"
-#include "engine/presented_frame.h"
 #include "renderer/render_services.h"
 #include "renderer/texture_manager.h"
 #include "support/gl_frame.h"
@@ -36,16 +35,7 @@ struct Fixture : test::RenderStack {
     return opened && build(opened, [this](SGvEffectBindSources& sources) { sources.Lights = services.get(); });
   }
   ~Fixture() { gvLogReset(); }
-  irr::video::IImage* frame(const std::function<void()>& draw) {
-    driver->beginScene(true, true, SColor(255, 0, 0, 0));
-    draw();
-    engine::PresentedFrame presented;
-    presented.keep(driver);
-    driver->endScene();
-    irr::video::IImage* shot = presented.createImage(driver);
-    presented.release();
-    return shot;
-  }
+  irr::video::IImage* frame(const std::function<void()>& draw) { return presentFrame(SColor(255, 0, 0, 0), draw); }
 };
 
 std::vector<std::string>& logLines() {
@@ -101,6 +91,98 @@ TEST(RenderServicesPixels, FrameBufferBindingClearsNothing) {
   ASSERT_NE(shot, nullptr);
   EXPECT_EQ(shot->getPixel(8, 8).getGreen(), 255) << "the frame buffer keeps what was drawn before";
   shot->drop();
+}
+
+// A pass that writes one colour to both of its outputs.
+std::string bothOutputs(const char* colour) {
+  return std::string(
+             "/*\n[GAVO_BEGIN]\n[GAVO_END]\n*/\n"
+             "struct VsOut { float4 position : POSITION; float2 uv : TEXCOORD0; };\n"
+             "VsOut vs_main(float4 position : POSITION, float2 uv : TEXCOORD0) {\n"
+             "  VsOut o; o.position = position; o.uv = uv; return o;\n"
+             "}\n"
+             "struct Both { float4 first : COLOR0; float4 second : COLOR1; };\n"
+             "Both ps_main(float2 uv : TEXCOORD0) { Both o; o.first = ") +
+         colour + "; o.second = o.first; return o; }\n";
+}
+
+// Irrlicht takes a target list equal to the last one it was given as still bound; whatever was
+// bound in between, the draws after binding a list again land in the list's textures.
+TEST(RenderServicesPixels, ATargetListIsBoundAgainAfterOtherBindings) {
+  Fixture f;
+  std::string whyNot;
+  if (!f.start(16, 16, whyNot)) GTEST_SKIP() << whyNot;
+  test::TempDir dir;
+  irr::video::ITexture* first = f.driver->addRenderTargetTexture({16, 16}, "first");
+  irr::video::ITexture* second = f.driver->addRenderTargetTexture({16, 16}, "second");
+  irr::video::ITexture* single = f.driver->addRenderTargetTexture({16, 16}, "single");
+  // A list with a target of another size is bound as its first target alone (with a warning).
+  irr::video::ITexture* small = f.driver->addRenderTargetTexture({8, 8}, "small");
+  const struct {
+    const char* hlsl;
+    irr::u32 colour;
+  } paints[] = {{"float4(1, 0, 0, 1)", 0xffff0000u},
+                {"float4(0, 1, 0, 1)", 0xff00ff00u},
+                {"float4(0, 0, 1, 1)", 0xff0000ffu},
+                {"float4(1, 1, 0, 1)", 0xffffff00u}};
+  std::vector<IGvEffect*> painters;
+  for (const auto& paint : paints) {
+    painters.push_back(f.effects->createEffect(
+        dir.write("paint" + std::to_string(painters.size()) + ".fx", bothOutputs(paint.hlsl)).c_str(), -1, nullptr,
+        nullptr));
+    ASSERT_NE(painters.back(), nullptr) << f.effects->getLastError().c_str();
+  }
+  auto pixel = [&](irr::video::ITexture* texture) {
+    SGvLockRecord record;
+    SGvTextureLock* lock = f.ext->lockTexture2D(texture, EGV_LOCK_READ_ONLY, 0, record);
+    if (!lock) return 0u;
+    const irr::u32 value = *static_cast<const irr::u32*>(record.Bits);
+    f.ext->unlock(lock);
+    return value | 0xff000000u;
+  };
+
+  enum class EBind { List, Single, BackBuffer };
+  const struct Case {
+    const char* name;
+    std::vector<EBind> steps;
+    bool truncated;  // the list's second target is of another size
+  } cases[] = {
+      {"single, list, single, the same list", {EBind::Single, EBind::List, EBind::Single, EBind::List}, false},
+      {"list, back buffer, the same list", {EBind::List, EBind::BackBuffer, EBind::List}, false},
+      {"the same list twice", {EBind::List, EBind::List}, false},
+      {"a list bound as one target, single, the same list", {EBind::List, EBind::Single, EBind::List}, true},
+      {"a list bound as one target, back buffer, the same list", {EBind::List, EBind::BackBuffer, EBind::List}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    irr::video::ITexture* const list[2] = {first, c.truncated ? small : second};
+    irr::u32 listColour = 0, singleColour = 0;
+    f.frame([&] {
+      for (size_t step = 0; step < c.steps.size(); ++step) {
+        switch (c.steps[step]) {
+          case EBind::List:
+            EXPECT_TRUE(f.services->setRenderTargets(list, 2));
+            listColour = paints[step].colour;
+            break;
+          case EBind::Single:
+            EXPECT_TRUE(f.services->setRenderTargets(&single, 1));
+            singleColour = paints[step].colour;
+            break;
+          case EBind::BackBuffer: EXPECT_TRUE(f.services->setRenderTargets(nullptr, 0)); break;
+        }
+        EXPECT_TRUE(f.services->drawQuad(painters[step], 0, 0, nullptr));
+      }
+      f.services->setRenderTargets(nullptr, 0);
+    })->drop();
+    EXPECT_EQ(pixel(first), listColour);
+    if (!c.truncated) {
+      EXPECT_EQ(pixel(second), listColour);
+    }
+    if (singleColour) {
+      EXPECT_EQ(pixel(single), singleColour);
+    }
+  }
+  for (IGvEffect* painter : painters) painter->drop();
 }
 
 // A node with an extension whose material has no effect technique, and a plain node.

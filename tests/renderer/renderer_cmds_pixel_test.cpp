@@ -8,14 +8,12 @@
 #include "core/log.h"
 #include "log_lines.h"
 #include "effects/runtime/effect_manager.h"
-#include "engine/presented_frame.h"
 #include "renderer/renderer_ctx_adv.h"
 #include "renderer/renderer_manager.h"
 #include "renderer/texture_manager.h"
 #include "scenegraph/node_ext.h"
-#include "support/gl_frame.h"
 #include "support/render_command_records.h"
-#include "support/render_stack.h"
+#include "support/render_manager_stack.h"
 #include "support/temp_dir.h"
 
 namespace gv {
@@ -48,27 +46,18 @@ const char* const kCopyPixel = "return float4(tex2D(Source, uv).rgb, 1);";
 const char* const kGreenPixel = "return float4(0, 1, 0, 1);";
 
 // The engine's services on one OpenGL device, and a renderer manager that builds with them.
-struct Fixture : test::RenderStack {
-  std::unique_ptr<CGvRendererManager> renderers;
+struct Fixture : test::RenderManagerStack {
   IGvRendererCtx* ctx = nullptr;
   test::TempDir dir;
   std::vector<IGvEffect*> made;
 
   bool start(std::string& whyNot) {
-    irr::IrrlichtDevice* opened = test::createOpenGLTestDevice(kWidth, kHeight, whyNot);
-    if (!opened) return false;
-    const bool ok = RenderStack::build(opened);
-    renderers = std::make_unique<CGvRendererManager>(device, scene.get());
-    renderers->setCmdsServices(ext.get(), scene.get(), services.get());
     ctx = new CGvRendererCtx;
-    whyNot = "the shared render targets";
-    return ok && renderers->createRenderTargets(irr::video::ECF_A8R8G8B8, {kWidth, kHeight});
+    return startRenderers(kWidth, kHeight, irr::video::ECF_A8R8G8B8, whyNot);
   }
   ~Fixture() {
     for (IGvEffect* effect : made) effect->drop();
     if (ctx) ctx->drop();
-    renderers.reset();
-    gvLogReset();
   }
   IGvEffect* effect(const char* name, const char* pixel) {
     IGvEffect* effect = effects->createEffect(dir.write(name, effectSource(pixel)).c_str(), -1, nullptr, nullptr);
@@ -77,11 +66,8 @@ struct Fixture : test::RenderStack {
   }
   // The advanced context, with the light renderers, in place of the simple one.
   bool useAdvancedContext() {
-    renderers->setServices(effects.get(), services.get(), scene.get(), ext.get());
-    SGvRendererFileList files;
-    for (const char* name : kRendererFileNames)
-      files.Files.push_back((std::string(GAVO_SOURCE_DIR) + "/data/shaders/" + name).c_str());
-    IGvRendererCtx* advanced = renderers->createRendererCtxAdv(files);
+    std::string whyNot;
+    IGvRendererCtx* advanced = createAdvancedContext(whyNot);
     if (!advanced) return false;
     ctx->drop();
     ctx = advanced;
@@ -94,13 +80,8 @@ struct Fixture : test::RenderStack {
   }
   // One frame through the renderer; the shown picture (dropped by the caller).
   irr::video::IImage* frame(IGvRenderer* renderer) {
-    driver->beginScene(true, true, SColor(255, 0, 0, 0));
-    EXPECT_TRUE(renderer->render(nullptr));
-    engine::PresentedFrame presented;
-    presented.keep(driver);
-    driver->endScene();
-    irr::video::IImage* shot = presented.createImage(driver);
-    presented.release();
+    irr::video::IImage* shot =
+        presentFrame(SColor(255, 0, 0, 0), [&] { EXPECT_TRUE(renderer->render(nullptr)); });
     renderers->getLastFrameInfo()->update();
     return shot;
   }

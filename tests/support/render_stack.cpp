@@ -1,6 +1,7 @@
 #include "support/render_stack.h"
 
 #include "effects/binds/effect_bind.h"
+#include "engine/presented_frame.h"
 
 namespace gv::test {
 
@@ -22,6 +23,17 @@ bool RenderStack::build(irr::IrrlichtDevice* openedDevice,
   effects = std::make_unique<CGvEffectManager>(device, gpu.get(), lookup, createBuiltInEffectBinds(sources),
                                                textures.get());
   return ok;
+}
+
+irr::video::IImage* RenderStack::presentFrame(irr::video::SColor background, const std::function<void()>& draw) {
+  driver->beginScene(true, true, background);
+  draw();
+  engine::PresentedFrame presented;
+  presented.keep(driver);
+  driver->endScene();
+  irr::video::IImage* shot = presented.createImage(driver);
+  presented.release();
+  return shot;
 }
 
 RenderStack::~RenderStack() {

@@ -32,6 +32,9 @@ struct RenderStack {
   // False when the render services refused to start.
   bool build(irr::IrrlichtDevice* openedDevice,
              const std::function<void(SGvEffectBindSources&)>& moreBindSources = {});
+  // One frame cleared to `background` with `draw` run inside it; the shown pixels (the caller
+  // drops them), or null.
+  irr::video::IImage* presentFrame(irr::video::SColor background, const std::function<void()>& draw);
   ~RenderStack();
 };
 
