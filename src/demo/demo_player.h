@@ -6,6 +6,7 @@
 #include "demo/demo.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SGvDemoPlayState {
@@ -35,17 +36,25 @@ class IGvFrameSink {
   virtual std::string frameName(const std::string& prefix, int n) const;
 };
 
-// The frame sink that writes every frame with the services' screenshot as "%s_%06d.bmp".
+// The frame sink that writes every frame as "%s_%06d.bmp". On OpenGL the frames are read
+// back a frame or two behind and written on a background thread while the next ones render;
+// off OpenGL each is written at once with the services' screenshot.
 class CGvImageFrameSink final : public IGvFrameSink {
  public:
-  explicit CGvImageFrameSink(IGvDemoPlayServices& services) : services_(services) {}
-  int begin(const SGvDemo&, double) override { return 0; }
+  explicit CGvImageFrameSink(IGvDemoPlayServices& services);
+  ~CGvImageFrameSink() override;
+  int begin(const SGvDemo&, double) override;
   int writeFrame(int n, std::int32_t timeMs, const std::string& name, bool rendered) override;
   void musicStarted(std::int32_t, std::int32_t) override {}
-  int finish(int, double) override { return 0; }
+  int finish(int, double) override;
 
  private:
+  class Background;
+  int fail();
+
   IGvDemoPlayServices& services_;
+  std::unique_ptr<Background> background_;  // while a capture runs
+  bool failed_ = false;
 };
 
 struct SGvDemoCapture {

@@ -134,14 +134,37 @@ bool FrameReadback::take(ReadFrame& frame, bool drain) {
   BufferCalls& gl = bufferCalls();
   gl.bind(GL_PIXEL_PACK_BUFFER, slot.buffer);
   const void* mapped = gl.map(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
-  frame.bgra.resize(slot.bytes);
-  const bool read = mapped != nullptr;
-  if (read) {
+  if (mapped) {
+    frame.bgra.resize(slot.bytes);
     std::memcpy(frame.bgra.data(), mapped, slot.bytes);
     gl.unmap(GL_PIXEL_PACK_BUFFER);
+  } else {
+    frame.bgra.clear();
   }
   gl.bind(GL_PIXEL_PACK_BUFFER, 0);
-  return read;
+  return true;
+}
+
+irr::video::IImage* createFrameImage(irr::video::IVideoDriver* driver, const ReadFrame& frame) {
+  const std::size_t row = static_cast<std::size_t>(frame.width) * 4;
+  if (!driver || frame.width <= 0 || frame.height <= 0 || frame.bgra.size() != row * frame.height) return nullptr;
+  irr::video::IImage* image = driver->createImage(
+      irr::video::ECF_R8G8B8,
+      irr::core::dimension2d<irr::u32>(static_cast<irr::u32>(frame.width), static_cast<irr::u32>(frame.height)));
+  if (!image) return nullptr;
+  // GL rows run bottom to top; images run top to bottom. Irrlicht's R8G8B8 is red first.
+  auto* target = static_cast<std::uint8_t*>(image->lock());
+  for (int y = 0; y < frame.height; ++y) {
+    const std::uint8_t* source = frame.bgra.data() + (frame.height - 1 - y) * row;
+    std::uint8_t* out = target + static_cast<std::size_t>(y) * image->getPitch();
+    for (int x = 0; x < frame.width; ++x, source += 4, out += 3) {
+      out[0] = source[2];
+      out[1] = source[1];
+      out[2] = source[0];
+    }
+  }
+  image->unlock();
+  return image;
 }
 
 }  // namespace gv::engine

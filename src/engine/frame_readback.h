@@ -8,7 +8,8 @@
 
 namespace irr::video {
 class IVideoDriver;
-}
+class IImage;
+}  // namespace irr::video
 
 namespace gv::engine {
 
@@ -30,7 +31,8 @@ class FrameReadback {
   // queue. False, with nothing queued, when no frame is shown or all buffers are in flight.
   bool queue(irr::video::IVideoDriver* driver);
   // The oldest frame queued once more than `depth` are in flight, or with `drain` any
-  // frame still in flight. False when there is none to hand out.
+  // frame still in flight. False when there is none to hand out. A frame whose buffer could
+  // not be mapped comes out with no pixels, so that frames keep their places.
   bool take(ReadFrame& frame, bool drain = false);
   // Frees the pixel buffers (and drops the frames in flight) while the GL context still
   // exists; the destructor does the same for a reader not released.
@@ -46,5 +48,10 @@ class FrameReadback {
   std::size_t inFlight_ = 0;  // queued, not taken
   bool buffersAvailable_ = true;
 };
+
+// The frame as the R8G8B8 image, top row first, that screenshots are written from (the
+// caller drops it); nullptr when the frame has no pixels. Needs no GL context: it may run on
+// any thread while the driver exists.
+irr::video::IImage* createFrameImage(irr::video::IVideoDriver* driver, const ReadFrame& frame);
 
 }  // namespace gv::engine
