@@ -3,7 +3,12 @@
 // failures: a missing folder, an encoder that is missing or fails.
 #include "demo_capture_fixture.h"
 
+#include "demo/demo_player.h"
+#include "demo/engine_demo_services.h"
 #include "engine/frame_readback.h"
+#include "entities/draw2d.h"
+
+#include <iterator>
 
 namespace {
 
@@ -40,6 +45,62 @@ TEST_F(DemoCapturePixelTest, AMissingFolderEndsTheCaptureWithTheMessage) {
   std::tie(result, log) = capture(dir.file("missing/demo.mp4"), 25);
   EXPECT_EQ(result, -1);
   EXPECT_NE(log.find("the folder '" + dir.file("missing") + "' does not exist"), std::string::npos) << log;
+}
+
+std::vector<char> bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A frame written through the capture's writer holds exactly the bytes a screenshot of the
+// same frame holds: four boxes of their own colours in the corners show any flip, mirror or
+// swapped channel.
+TEST_F(DemoCapturePixelTest, ACapturedFrameIsByteForByteTheScreenshotOfIt) {
+  auto drawCorners = [] {
+    gv::queue2DBox(0, 0, 40, 30, 0xFFFF0000u);
+    gv::queue2DBox(120, 0, 160, 30, 0xFF00FF00u);
+    gv::queue2DBox(0, 90, 40, 120, 0xFF0000FFu);
+    gv::queue2DBox(120, 90, 160, 120, 0xFFFFFF80u);
+    gvSync();
+  };
+  CGvImageFrameSink sink(gvEngineDemoServices());
+  const SGvDemo demo;
+  ASSERT_EQ(sink.begin(demo, 25), 0);
+  drawCorners();
+  ASSERT_EQ(sink.writeFrame(0, 0, dir.file("captured.bmp"), true), 0);
+  ASSERT_EQ(sink.finish(1, 25), 0);  // the frame is still in flight: finishing writes it
+  drawCorners();
+  ASSERT_EQ(gvScreenShot(dir.file("shot.bmp").c_str()), 0);
+
+  const std::vector<char> captured = bytesOf(dir.file("captured.bmp"));
+  const std::vector<char> shot = bytesOf(dir.file("shot.bmp"));
+  ASSERT_EQ(shot.size(), 54u + 160u * 120u * 3u);
+  EXPECT_TRUE(captured == shot);
+  // The screenshot itself shows the corners: rows bottom first, blue-green-red.
+  auto pixel = [&](int x, int y) {
+    const std::size_t at = 54 + (static_cast<std::size_t>(119 - y) * 160 + x) * 3;
+    return std::vector<int>{static_cast<unsigned char>(shot[at]), static_cast<unsigned char>(shot[at + 1]),
+                            static_cast<unsigned char>(shot[at + 2])};
+  };
+  EXPECT_EQ(pixel(5, 5), (std::vector<int>{0, 0, 255}));
+  EXPECT_EQ(pixel(150, 5), (std::vector<int>{0, 255, 0}));
+  EXPECT_EQ(pixel(5, 110), (std::vector<int>{255, 0, 0}));
+  EXPECT_EQ(pixel(150, 110), (std::vector<int>{128, 255, 255}));
+}
+
+// A frame that cannot be written (its name is taken by a folder) ends the capture with the
+// screenshot's message, told once; the frames before it stay whole and none after is written.
+TEST_F(DemoCapturePixelTest, AFrameThatCannotBeWrittenEndsTheCaptureAndTheFramesBeforeStay) {
+  fs::create_directories(dir.file("shots/demo_000005.bmp"));
+  auto [result, log] = capture(dir.file("shots/demo"), 25);
+  EXPECT_EQ(result, -1);
+  const std::string message = "failed to save screenshot to file '" + dir.file("shots/demo_000005.bmp") + "'";
+  const std::size_t told = log.find(message);
+  EXPECT_NE(told, std::string::npos) << log;
+  EXPECT_EQ(log.find(message, told + 1), std::string::npos) << "told twice:\n" << log;
+  for (int n = 0; n < 5; ++n)
+    EXPECT_EQ(fs::file_size(dir.file("shots/" + gvCaptureFileName("demo", n))), 54u + 160u * 120u * 3u) << n;
+  EXPECT_EQ(imagesIn(dir.file("shots")), 6u);  // the five and the folder in the way
 }
 
 std::string probe(const std::string& file, const std::string& stream, const std::string& entry) {
