@@ -58,6 +58,16 @@ class PackState {
   GLint alignment_ = 4;
 };
 
+// Mesa's software rasterisers copy into a pixel buffer at once, as into memory, so the
+// buffer spares no wait and adds a second copy when the frame is taken.
+bool softwareRasteriser() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!renderer) return false;
+  for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+    if (std::strstr(renderer, name)) return true;
+  return false;
+}
+
 }  // namespace
 
 struct FrameReadback::Slot {
@@ -66,7 +76,8 @@ struct FrameReadback::Slot {
   ReadFrame frame;
 };
 
-FrameReadback::FrameReadback(int depth) : depth_(depth < 0 ? 0 : depth), slots_(static_cast<std::size_t>(depth_) + 1) {}
+FrameReadback::FrameReadback(int depth, EPixelBuffers use)
+    : depth_(depth < 0 ? 0 : depth), use_(use), slots_(static_cast<std::size_t>(depth_) + 1) {}
 
 FrameReadback::~FrameReadback() { release(); }
 
@@ -98,11 +109,11 @@ bool FrameReadback::queue(irr::video::IVideoDriver* driver) {
   Slot& slot = slots_[next_];
   next_ = (next_ + 1) % slots_.size();
   ++inFlight_;
-  BufferCalls& gl = bufferCalls();
-  if (depth_ == 0 || !buffersAvailable_ || !(buffersAvailable_ = gl.load())) {
+  if (!pixelBuffers()) {
     readAtOnce(slot, width, height);
     return true;
   }
+  BufferCalls& gl = bufferCalls();
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
   if (slot.buffer == 0) gl.gen(1, &slot.buffer);
   gl.bind(GL_PIXEL_PACK_BUFFER, slot.buffer);
@@ -118,6 +129,15 @@ bool FrameReadback::queue(irr::video::IVideoDriver* driver) {
   slot.frame.width = width;
   slot.frame.height = height;
   return true;
+}
+
+bool FrameReadback::pixelBuffers() {
+  if (!decided_) {
+    decided_ = true;
+    buffers_ = depth_ > 0 && bufferCalls().load() && (use_ == EPixelBuffers::Always || !softwareRasteriser());
+    if (!buffers_) depth_ = 0;
+  }
+  return buffers_;
 }
 
 bool FrameReadback::take(ReadFrame& frame, bool drain) {

@@ -8,6 +8,9 @@
 #include "engine/frame_readback.h"
 #include "entities/draw2d.h"
 
+#include <GL/gl.h>
+
+#include <cstring>
 #include <iterator>
 
 namespace {
@@ -68,7 +71,7 @@ TEST_F(DemoCapturePixelTest, ACapturedFrameIsByteForByteTheScreenshotOfIt) {
   ASSERT_EQ(sink.begin(demo, 25), 0);
   drawCorners();
   ASSERT_EQ(sink.writeFrame(0, 0, dir.file("captured.bmp"), true), 0);
-  ASSERT_EQ(sink.finish(1, 25), 0);  // the frame is still in flight: finishing writes it
+  ASSERT_EQ(sink.finish(1, 25), 0);  // waits until the frame is written
   drawCorners();
   ASSERT_EQ(gvScreenShot(dir.file("shot.bmp").c_str()), 0);
 
@@ -143,10 +146,24 @@ TEST_F(DemoCapturePixelTest, AnEncoderThatIsMissingOrFailsEndsTheCaptureWithACle
 }
 
 // Frames come back from the pixel buffers two behind, in the order they were shown, each with
-// its own picture; the ones still in flight come out when drained.
+// its own picture; the ones still in flight come out when drained. Frames read at once come
+// out at once: on Mesa's software rasteriser, which the pixel buffers would only slow down,
+// that is what a reader asking for two behind gets.
 TEST_F(DemoCapturePixelTest, BufferedReadBackHandsOutEveryFrameInOrder) {
-  for (int depth : {0, 2}) {
-    gv::engine::FrameReadback reader(depth);
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const bool software = renderer && std::strstr(renderer, "llvmpipe");
+  struct Case {
+    int depth;
+    gv::engine::EPixelBuffers use;
+    int behind;
+  };
+  const Case cases[] = {
+      {0, gv::engine::EPixelBuffers::WhereTheyHelp, 0},
+      {2, gv::engine::EPixelBuffers::Always, 2},
+      {2, gv::engine::EPixelBuffers::WhereTheyHelp, software ? 0 : 2},
+  };
+  for (const Case& c : cases) {
+    gv::engine::FrameReadback reader(c.depth, c.use);
     gvSetFrameReader([&](irr::video::IVideoDriver* driver) { EXPECT_TRUE(reader.queue(driver)); });
     std::vector<int> reds;
     gv::engine::ReadFrame frame;
@@ -161,12 +178,12 @@ TEST_F(DemoCapturePixelTest, BufferedReadBackHandsOutEveryFrameInOrder) {
       gvEngine().backdrop = irr::video::SColor(255, 40 * n, 0, 0);
       gvSync();
       collect(false);
-      EXPECT_EQ(reds.size(), static_cast<std::size_t>(std::max(0, n + 1 - depth))) << "depth " << depth;
+      EXPECT_EQ(reds.size(), static_cast<std::size_t>(std::max(0, n + 1 - c.behind))) << "depth " << c.depth;
     }
     collect(true);
     gvSetFrameReader(nullptr);
     reader.release();
-    EXPECT_EQ(reds, (std::vector<int>{0, 40, 80, 120, 160, 200})) << "depth " << depth;
+    EXPECT_EQ(reds, (std::vector<int>{0, 40, 80, 120, 160, 200})) << "depth " << c.depth;
   }
 }
 
