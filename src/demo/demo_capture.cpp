@@ -57,8 +57,9 @@ std::string gvCaptureFileName(const std::string& prefix, int n) {
 
 std::string IGvFrameSink::frameName(const std::string& prefix, int n) const { return gvCaptureFileName(prefix, n); }
 
-// The frames of an image capture on OpenGL: read back through pixel buffers and written as
-// image files on the writer thread, each under the name of the step that rendered it.
+// The frames of an image capture on OpenGL: read back (through pixel buffers where they
+// help) and written as image files on the writer thread, each under the name of the step
+// that rendered it.
 class CGvImageFrameSink::Background {
  public:
   using Frame = std::shared_ptr<const gv::engine::ReadFrame>;
@@ -121,6 +122,7 @@ CGvImageFrameSink::CGvImageFrameSink(IGvDemoPlayServices& services) : services_(
 CGvImageFrameSink::~CGvImageFrameSink() = default;
 
 int CGvImageFrameSink::begin(const SGvDemo&, double) {
+  background_.reset();  // a capture left unfinished lets go of the frame reader first
   background_ = std::make_unique<Background>();
   failed_ = false;
   return 0;

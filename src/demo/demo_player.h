@@ -37,8 +37,9 @@ class IGvFrameSink {
 };
 
 // The frame sink that writes every frame as "%s_%06d.bmp". On OpenGL the frames are read
-// back a frame or two behind and written on a background thread while the next ones render;
-// off OpenGL each is written at once with the services' screenshot.
+// back (a frame or two behind where the GPU is not the CPU) and written on a background
+// thread while the next ones render; off OpenGL each is written at once with the services'
+// screenshot.
 class CGvImageFrameSink final : public IGvFrameSink {
  public:
   explicit CGvImageFrameSink(IGvDemoPlayServices& services);
