@@ -64,7 +64,7 @@ class CGvImageFrameSink::Background {
  public:
   using Frame = std::shared_ptr<const gv::engine::ReadFrame>;
 
-  Background() {
+  explicit Background(gv::engine::EPixelBuffers pixelBuffers) : readback_(2, pixelBuffers) {
     // A step presents one frame; should it present more, the first keeps the step's name.
     gvSetFrameReader([this](irr::video::IVideoDriver* driver) {
       if (!queued_) queued_ = readback_.queue(driver);
@@ -117,13 +117,14 @@ class CGvImageFrameSink::Background {
   gv::FrameWriter writer_;  // last: its thread stops before the rest goes
 };
 
-CGvImageFrameSink::CGvImageFrameSink(IGvDemoPlayServices& services) : services_(services) {}
+CGvImageFrameSink::CGvImageFrameSink(IGvDemoPlayServices& services, gv::engine::EPixelBuffers pixelBuffers)
+    : services_(services), pixelBuffers_(pixelBuffers) {}
 
 CGvImageFrameSink::~CGvImageFrameSink() = default;
 
 int CGvImageFrameSink::begin(const SGvDemo&, double) {
   background_.reset();  // a capture left unfinished lets go of the frame reader first
-  background_ = std::make_unique<Background>();
+  background_ = std::make_unique<Background>(pixelBuffers_);
   failed_ = false;
   return 0;
 }

@@ -4,6 +4,7 @@
 // start times with the music handed over, extra scenes, camera shaders and faders switched in
 // their windows on the demo clock, and one rendered frame per step. Main thread only.
 #include "demo/demo.h"
+#include "engine/frame_readback.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,7 +43,9 @@ class IGvFrameSink {
 // screenshot.
 class CGvImageFrameSink final : public IGvFrameSink {
  public:
-  explicit CGvImageFrameSink(IGvDemoPlayServices& services);
+  // `pixelBuffers` Always reads through pixel buffers on any OpenGL driver.
+  explicit CGvImageFrameSink(IGvDemoPlayServices& services,
+                             gv::engine::EPixelBuffers pixelBuffers = gv::engine::EPixelBuffers::WhereTheyHelp);
   ~CGvImageFrameSink() override;
   int begin(const SGvDemo&, double) override;
   int writeFrame(int n, std::int32_t timeMs, const std::string& name, bool rendered) override;
@@ -54,6 +57,7 @@ class CGvImageFrameSink final : public IGvFrameSink {
   int fail();
 
   IGvDemoPlayServices& services_;
+  gv::engine::EPixelBuffers pixelBuffers_;
   std::unique_ptr<Background> background_;  // while a capture runs
   bool failed_ = false;
 };

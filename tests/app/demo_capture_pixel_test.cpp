@@ -67,8 +67,7 @@ TEST_F(DemoCapturePixelTest, ACapturedFrameIsByteForByteTheScreenshotOfIt) {
     gvSync();
   };
   CGvImageFrameSink sink(gvEngineDemoServices());
-  const SGvDemo demo;
-  ASSERT_EQ(sink.begin(demo, 25), 0);
+  ASSERT_EQ(sink.begin(SGvDemo(), 25), 0);
   drawCorners();
   ASSERT_EQ(sink.writeFrame(0, 0, dir.file("captured.bmp"), true), 0);
   ASSERT_EQ(sink.finish(1, 25), 0);  // waits until the frame is written
@@ -89,6 +88,30 @@ TEST_F(DemoCapturePixelTest, ACapturedFrameIsByteForByteTheScreenshotOfIt) {
   EXPECT_EQ(pixel(150, 5), (std::vector<int>{0, 255, 0}));
   EXPECT_EQ(pixel(5, 110), (std::vector<int>{255, 0, 0}));
   EXPECT_EQ(pixel(150, 110), (std::vector<int>{128, 255, 255}));
+}
+
+// Each image holds the frame its step rendered, whether frames come back at once or from the
+// pixel buffers two behind; the end marker's image repeats the last frame, and finishing
+// writes the frames still in flight.
+TEST_F(DemoCapturePixelTest, EachImageHoldsTheFrameItsStepRendered) {
+  using gv::engine::EPixelBuffers;
+  for (EPixelBuffers use : {EPixelBuffers::WhereTheyHelp, EPixelBuffers::Always}) {
+    const std::string prefix = dir.file(use == EPixelBuffers::Always ? "buffered" : "direct");
+    CGvImageFrameSink sink(gvEngineDemoServices(), use);
+    ASSERT_EQ(sink.begin(SGvDemo(), 25), 0);
+    for (int n = 0; n < 5; ++n) {
+      gvEngine().backdrop = irr::video::SColor(255, 20 + 40 * n, 0, 0);
+      gvSync();
+      ASSERT_EQ(sink.writeFrame(n, 40 * n, gvCaptureFileName(prefix, n), true), 0);
+    }
+    ASSERT_EQ(sink.writeFrame(5, 200, gvCaptureFileName(prefix, 5), false), 0);
+    ASSERT_EQ(sink.finish(6, 25), 0);
+    for (int n = 0; n < 6; ++n) {
+      const std::vector<char> image = bytesOf(gvCaptureFileName(prefix, n));
+      ASSERT_EQ(image.size(), 54u + 160u * 120u * 3u) << n;
+      EXPECT_EQ(static_cast<unsigned char>(image[54 + 2]), 20 + 40 * std::min(n, 4)) << "frame " << n;
+    }
+  }
 }
 
 // A frame that cannot be written (its name is taken by a folder) ends the capture with the
