@@ -70,7 +70,7 @@ double median(std::vector<double> values) {
 }
 
 // Frames per run of each way; the runs alternate.
-constexpr int kCaptureRun = 8;
+constexpr int kCaptureRun = 16;
 
 // A folder of its own for the frames written, removed with it. Frame names repeat every few
 // frames, so the files stay a handful whatever the run's length.
@@ -146,7 +146,7 @@ void BM_CaptureReadback(benchmark::State& state) {
   state.counters["sync_write_ms"] = 1000.0 * median(writes);
   state.counters["vs_sync_readback"] = median(sync) / median(ours);
 }
-BENCHMARK(BM_CaptureReadback)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(10.0);
+BENCHMARK(BM_CaptureReadback)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(15.0);
 
 // A demo of three parts without scenes (the spheres stay on screen) with camera-shader and
 // fader windows; the clock runs on the engine timer.
