@@ -64,7 +64,7 @@ class CGvImageFrameSink::Background {
  public:
   using Frame = std::shared_ptr<const gv::engine::ReadFrame>;
 
-  explicit Background(gv::engine::EPixelBuffers pixelBuffers) : readback_(2, pixelBuffers) {
+  explicit Background(gv::engine::EPixelBuffers pixelBuffers) : readback_(gv::engine::kFramesInFlight, pixelBuffers) {
     // A step presents one frame; should it present more, the first keeps the step's name.
     gvSetFrameReader([this](irr::video::IVideoDriver* driver) {
       if (!queued_) queued_ = readback_.queue(driver);

@@ -21,6 +21,10 @@ struct ReadFrame {
   int height = 0;
 };
 
+// Frames in flight in pixel buffers: by the third frame the copy of the first has long
+// finished on any GPU.
+constexpr int kFramesInFlight = 2;
+
 // Where frames are copied into pixel buffers: only where that spares the wait, or always
 // (which shows what they cost on a software rasteriser).
 enum class EPixelBuffers { WhereTheyHelp, Always };
@@ -28,7 +32,7 @@ enum class EPixelBuffers { WhereTheyHelp, Always };
 class FrameReadback {
  public:
   // `depth` frames stay in flight in pixel buffers (1 or more); 0 reads every frame at once.
-  explicit FrameReadback(int depth = 2, EPixelBuffers use = EPixelBuffers::WhereTheyHelp);
+  explicit FrameReadback(int depth = kFramesInFlight, EPixelBuffers use = EPixelBuffers::WhereTheyHelp);
   ~FrameReadback();
   FrameReadback(const FrameReadback&) = delete;
   FrameReadback& operator=(const FrameReadback&) = delete;
