@@ -1,12 +1,17 @@
 // Demo playback and capture costs at 1280x720 on a scene of 200 spheres, each against a
-// baseline measured in the same run, the two alternating frame by frame so that both see the
-// same machine load. Needs an OpenGL display:
+// baseline measured in the same run, the two alternating so that both see the same machine
+// load. Needs an OpenGL display:
 //   xvfb-run -a -s "-screen 0 1280x800x24" bin/demo_bench
 //
-// BM_CaptureReadback: a captured frame (render, read back, write the pixels to a file) with
-// the frames read through pixel buffers two frames behind, against the same frame read with
-// a plain synchronous glReadPixels. "vs_sync_readback" is the synchronous frame time over
-// ours (goal: at least 1.5).
+// BM_CaptureReadback: image capture as the demo capture does it (frames read back through
+// pixel buffers and written as BMP files by the background writer while the next frames
+// render) against the plain way: after each frame a synchronous screenshot (glReadPixels,
+// the BMP encoding and the file write, all on the render thread). The two alternate in runs
+// of frames rather than frame by frame, so that our writer's work stays inside our own run
+// instead of landing in the baseline's frames; our run's time includes writing its last
+// frames. "vs_sync_readback" is the synchronous frame time over ours (goal: at least 1.5);
+// "sync_write_ms", the screenshot's conversion and file write within the synchronous frame,
+// is what the writer thread can hide at best.
 // BM_DemoStep: a real-time demo step (clock, part switches, camera-shader and fader windows,
 // the music's position, a 2D queue of 500 boxes and lines drawn over the frame) against a bare
 // gvSync of the same scene. "vs_bare_sync" is our frame
@@ -17,15 +22,17 @@
 #include "core/log.h"
 #include "demo/demo_player.h"
 #include "demo/engine_demo_services.h"
-#include "engine/frame_readback.h"
 #include "entities/draw2d.h"
 #include "platform/process.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cstdio>
+#include <filesystem>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -62,57 +69,84 @@ double median(std::vector<double> values) {
   return values[values.size() / 2];
 }
 
-// One captured frame through `reader`: rendered, the frame due handed out and written.
-class CaptureFrame {
+// Frames per run of each way; the runs alternate.
+constexpr int kCaptureRun = 16;
+
+// A folder of its own for the frames written, removed with it. Frame names repeat every few
+// frames, so the files stay a handful whatever the run's length.
+class CaptureFolder {
  public:
-  CaptureFrame(int depth, std::FILE* file) : reader_(depth), file_(file) {}
-  double run() {
-    gv::bench::Stopwatch watch;
-    gvSetFrameReader([this](irr::video::IVideoDriver* driver) { reader_.queue(driver); });
-    gvSync();
-    if (reader_.take(frame_)) {
-      std::rewind(file_);
-      std::fwrite(frame_.bgra.data(), 1, frame_.bgra.size(), file_);
-    }
-    return watch.seconds();
+  CaptureFolder()
+      : path_(std::filesystem::temp_directory_path() / ("gavo-capture-bench-" + std::to_string(getpid()))) {
+    std::filesystem::create_directories(path_);
   }
-  void release() { reader_.release(); }
+  ~CaptureFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  std::string frame(const char* prefix, int n) const { return gvCaptureFileName((path_ / prefix).string(), n % 8); }
 
  private:
-  gv::engine::FrameReadback reader_;
-  gv::engine::ReadFrame frame_;
-  std::FILE* file_;
+  std::filesystem::path path_;
 };
+
+// Seconds per frame of a run of image capture through the demo capture's sink, its start and
+// the writing of its last frames included; -1 when a frame could not be written.
+double capturedRun(IGvFrameSink& sink, const CaptureFolder& folder) {
+  gv::bench::Stopwatch watch;
+  const SGvDemo demo;
+  int failed = sink.begin(demo, 30.0);
+  for (int n = 0; n < kCaptureRun && failed == 0; ++n) {
+    gvSync();
+    failed = sink.writeFrame(n, 0, folder.frame("ours", n), true);
+  }
+  failed |= sink.finish(kCaptureRun, 30.0);
+  return failed == 0 ? watch.seconds() / kCaptureRun : -1.0;
+}
+
+// The same frames, each read back and written with a synchronous screenshot. `writing` gets
+// the seconds per frame spent in the screenshot's conversion and file write alone: the most
+// a writer thread can take off the frame.
+double screenshotRun(const CaptureFolder& folder, double& writing) {
+  gv::bench::Stopwatch watch;
+  double written = 0.0;
+  int failed = 0;
+  for (int n = 0; n < kCaptureRun && failed == 0; ++n) {
+    gvSync();
+    gv::bench::Stopwatch write;
+    failed = gvScreenShot(folder.frame("sync", n).c_str());
+    written += write.seconds();
+  }
+  writing = written / kCaptureRun;
+  return failed == 0 ? watch.seconds() / kCaptureRun : -1.0;
+}
 
 void BM_CaptureReadback(benchmark::State& state) {
   if (!startEngineWithScene()) return state.SkipWithError("no OpenGL display: run under xvfb-run");
-  std::FILE* file = std::tmpfile();
-  CaptureFrame buffered(2, file), synchronous(0, file);
-  for (int warm = 0; warm < 4; ++warm) {
-    buffered.run();
-    synchronous.run();
-  }
-  std::vector<double> ours, sync;
+  const CaptureFolder folder;
+  CGvImageFrameSink sink(gvEngineDemoServices());
+  double writing = 0.0;
+  bool written = capturedRun(sink, folder) > 0 && screenshotRun(folder, writing) > 0;  // warm-up
+  std::vector<double> ours, sync, writes;
   bool oursFirst = true;
   for (auto _ : state) {
-    // The buffered reader's frames in flight are its own: alternating the readers per frame
-    // keeps each ring in step, as each owns its buffers.
-    const double before = oursFirst ? 0 : synchronous.run();
-    ours.push_back(buffered.run());
-    sync.push_back(oursFirst ? synchronous.run() : before);
+    if (!written) break;
+    const double before = oursFirst ? 0 : screenshotRun(folder, writing);
+    ours.push_back(capturedRun(sink, folder));
+    sync.push_back(oursFirst ? screenshotRun(folder, writing) : before);
+    writes.push_back(writing);
     oursFirst = !oursFirst;
-    state.SetIterationTime(ours.back());
+    written = ours.back() > 0 && sync.back() > 0;
+    state.SetIterationTime(std::max(ours.back(), 0.0) * kCaptureRun);
   }
-  gvSetFrameReader(nullptr);
-  buffered.release();
-  synchronous.release();
-  std::fclose(file);
+  gvEngineStop();
+  if (!written) return state.SkipWithError("a captured frame could not be written");
   state.counters["frame_ms"] = 1000.0 * median(ours);
   state.counters["sync_frame_ms"] = 1000.0 * median(sync);
+  state.counters["sync_write_ms"] = 1000.0 * median(writes);
   state.counters["vs_sync_readback"] = median(sync) / median(ours);
-  gvEngineStop();
 }
-BENCHMARK(BM_CaptureReadback)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(3.0);
+BENCHMARK(BM_CaptureReadback)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(15.0);
 
 // A demo of three parts without scenes (the spheres stay on screen) with camera-shader and
 // fader windows; the clock runs on the engine timer.

@@ -1,6 +1,7 @@
 #include "app/video_capture.h"
 
 #include "context/engine.h"
+#include "core/frame_writer.h"
 #include "core/log.h"
 #include "engine/frame_readback.h"
 #include "platform/audio/mp3_decoder.h"
@@ -9,6 +10,7 @@
 #include "resources/files/files.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +37,16 @@ std::string lastLines(const std::string& path, std::size_t count) {
   return text;
 }
 
+std::string formatted(const char* format, ...) GV_PRINTF_FORMAT(1, 2);
+std::string formatted(const char* format, ...) {
+  char text[kGvLogTextMax + 1];
+  va_list arguments;
+  va_start(arguments, format);
+  std::vsnprintf(text, sizeof text, format, arguments);
+  va_end(arguments);
+  return text;
+}
+
 std::string rateText(double rate) {
   char text[32];
   std::snprintf(text, sizeof text, "%g", rate);
@@ -51,6 +63,7 @@ class VideoFrameSink final : public IGvFrameSink {
   }
   ~VideoFrameSink() override {
     gvSetFrameReader(nullptr);
+    writer_.reset();  // the frames still queued reach the encoder before it goes
     removeTemporaries();
   }
 
@@ -62,6 +75,7 @@ class VideoFrameSink final : public IGvFrameSink {
       gvLogError("Cannot write the video '%s': the folder '%s' does not exist", path_.c_str(), folder.string().c_str());
       return -1;
     }
+    writer_ = std::make_unique<gv::FrameWriter>();
     gvSetFrameReader([this](irr::video::IVideoDriver* driver) { queued_ = readback_.queue(driver); });
     return 0;
   }
@@ -69,17 +83,15 @@ class VideoFrameSink final : public IGvFrameSink {
   int writeFrame(int, std::int32_t, const std::string&, bool rendered) override {
     if (!rendered) {
       // Nothing new was drawn: the frames in flight go first, then the last one again.
-      while (readback_.take(frame_, true))
-        if (!send(frame_)) return -1;
-      return frame_.bgra.empty() ? 0 : send(frame_) ? 0 : -1;
+      if (!handDue(true)) return -1;
+      return !last_ || hand(last_) ? 0 : -1;
     }
     if (!queued_) {
       gvLogError("Video capture needs frames read back from the OpenGL driver; none was read");
       return -1;
     }
     queued_ = false;
-    if (!readback_.take(frame_)) return 0;
-    return send(frame_) ? 0 : -1;
+    return handDue(false) ? 0 : -1;
   }
 
   std::string frameName(const std::string&, int n) const override { return path_ + " frame " + std::to_string(n); }
@@ -91,10 +103,11 @@ class VideoFrameSink final : public IGvFrameSink {
   }
 
   int finish(int frames, double rate) override {
-    bool ok = true;
-    while (ok && encoder_ && readback_.take(frame_, true)) ok = send(frame_);
+    bool ok = handDue(true);
+    if (ok && !writer_->finish()) ok = tellFailure();
     gvSetFrameReader(nullptr);
     readback_.release();
+    writer_.reset();  // from here on the encoder is this thread's
     if (!encoder_) {
       if (frames > 0 && !failed_) gvLogError("Video capture: no frame reached the encoder");
       return frames > 0 || failed_ ? -1 : 0;
@@ -102,7 +115,7 @@ class VideoFrameSink final : public IGvFrameSink {
     const int status = encoder_->finish();
     encoder_.reset();
     if (!ok || status != 0) {
-      reportEncoderFailure(status);
+      if (!failed_) gvLogError("%s", encoderFailure(status).c_str());
       return -1;
     }
     const auto lengthMs = static_cast<std::int32_t>(frames * 1000.0 / rate);
@@ -112,18 +125,49 @@ class VideoFrameSink final : public IGvFrameSink {
   }
 
  private:
-  bool send(const gv::engine::ReadFrame& frame) {
-    if (!encoder_ && !startEncoder(frame.width, frame.height)) return false;
-    if (encoder_->write(frame.bgra.data(), frame.bgra.size())) return true;
-    // The encoder stopped reading: its status and message tell why.
-    reportEncoderFailure(encoder_->finish());
-    encoder_.reset();
+  using Frame = std::shared_ptr<const gv::engine::ReadFrame>;
+
+  // Hands the frames due (with `drain` every frame in flight) to the writer, oldest first.
+  // A frame that could not be read back is left out. False once the encoder failed.
+  bool handDue(bool drain) {
+    if (failed_) return false;
+    for (;;) {
+      auto frame = std::make_shared<gv::engine::ReadFrame>();
+      if (!readback_.take(*frame, drain)) return true;
+      if (frame->bgra.empty()) continue;
+      last_ = std::move(frame);
+      if (!hand(last_)) return false;
+    }
+  }
+
+  // The writer feeds the encoder while the next frame renders; the first failure it meets is
+  // told here, once. False once the encoder failed.
+  bool hand(const Frame& frame) {
+    return writer_->hand([this, frame] { return send(*frame); }) || tellFailure();
+  }
+
+  bool tellFailure() {
     failed_ = true;
+    gvLogError("%s", writer_->failure().c_str());
     return false;
   }
 
-  bool startEncoder(int width, int height) {
-    if (failed_) return false;
+  // On the writer thread: starts the encoder with the first frame and pipes each frame to it.
+  // An empty text, or why the encoder has stopped.
+  std::string send(const gv::engine::ReadFrame& frame) {
+    if (!encoder_) {
+      std::string failure = startEncoder(frame.width, frame.height);
+      if (!encoder_) return failure;
+    }
+    if (encoder_->write(frame.bgra.data(), frame.bgra.size())) return {};
+    // The encoder stopped reading: its status and message tell why.
+    const int status = encoder_->finish();
+    encoder_.reset();
+    return encoderFailure(status);
+  }
+
+  // An empty text, or why the encoder did not start.
+  std::string startEncoder(int width, int height) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     std::string error;
     // Rows arrive bottom first; sizes are made even for the common encoders.
@@ -131,17 +175,13 @@ class VideoFrameSink final : public IGvFrameSink {
         {kEncoder, "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "bgra", "-s", size, "-r",
          rateText(rate_), "-i", "-", "-vf", "vflip,pad=ceil(iw/2)*2:ceil(ih/2)*2", "-pix_fmt", "yuv420p", videoOnly_},
         log_, error);
-    if (!encoder_) {
-      gvLogError("Video capture needs %s (%s): install the Debian package ffmpeg", kEncoder, error.c_str());
-      failed_ = true;
-    }
-    return encoder_ != nullptr;
+    if (encoder_) return {};
+    return formatted("Video capture needs %s (%s): install the Debian package ffmpeg", kEncoder, error.c_str());
   }
 
-  void reportEncoderFailure(int status) {
-    if (reported_) return;
-    reported_ = true;
-    gvLogError("%s failed (exit status %d) writing '%s':%s", kEncoder, status, path_.c_str(), lastLines(log_, 5).c_str());
+  std::string encoderFailure(int status) const {
+    return formatted("%s failed (exit status %d) writing '%s':%s", kEncoder, status, path_.c_str(),
+                     lastLines(log_, 5).c_str());
   }
 
   int keepVideoOnly() {
@@ -165,7 +205,7 @@ class VideoFrameSink final : public IGvFrameSink {
                                                  "-i", audio_, "-map", "0:v", "-map", "1:a", "-c:v", "copy", path_},
                                                 log_, error);
     if (status != 0) {
-      reportEncoderFailure(status);
+      gvLogError("%s", encoderFailure(status).c_str());
       return -1;
     }
     return 0;
@@ -185,12 +225,13 @@ class VideoFrameSink final : public IGvFrameSink {
   const SGvDemo* demo_ = nullptr;
   double rate_ = 30.0;
   gv::engine::FrameReadback readback_;
-  gv::engine::ReadFrame frame_;
+  Frame last_;  // the last frame handed to the writer
   bool queued_ = false;
-  std::unique_ptr<gv::platform::ChildProcess> encoder_;
-  bool failed_ = false;
-  bool reported_ = false;
+  bool failed_ = false;  // the writer failed and said why
   std::vector<SGvHeardMusic> music_;
+  // While the writer runs, only its thread touches the encoder.
+  std::unique_ptr<gv::platform::ChildProcess> encoder_;
+  std::unique_ptr<gv::FrameWriter> writer_;
 };
 
 std::size_t sampleAt(std::int32_t ms) {

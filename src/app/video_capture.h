@@ -1,7 +1,8 @@
 #pragma once
 // Capturing a demo straight into a video file: frames read back from the GPU a frame or two
-// behind are piped to ffmpeg as raw pixels at the capture rate, and the demo's music, mixed
-// as it is heard part by part, becomes the audio track.
+// behind are piped to ffmpeg as raw pixels at the capture rate by a background writer, so
+// that ffmpeg encodes while the next frame renders, and the demo's music, mixed as it is
+// heard part by part, becomes the audio track.
 #include "demo/demo_player.h"
 
 #include <memory>

@@ -547,6 +547,18 @@ void gvSetCameraRange(f32 nearPlane, f32 farPlane) {
 
 void gvSetFrameReader(std::function<void(irr::video::IVideoDriver*)> reader) { frameReader = std::move(reader); }
 
+namespace {
+
+// Writes the image (and drops it): an empty text, or why the screenshot was not written.
+std::string writeScreenImage(irr::video::IVideoDriver* driver, irr::video::IImage* image, const std::string& path) {
+  if (!image) return "failed to grab the screen\n";
+  const bool written = driver->writeImageToFile(image, path.c_str());
+  image->drop();
+  return written ? std::string() : "failed to save screenshot to file '" + path + "'\n";
+}
+
+}  // namespace
+
 int gvScreenShot(const char* path) {
   irr::video::IVideoDriver* driver = engine.driver;
   irr::video::IImage* image = nullptr;
@@ -554,15 +566,12 @@ int gvScreenShot(const char* path) {
     image = driver->getDriverType() == irr::video::EDT_OPENGL
                 ? presentedFrame.createImage(driver)
                 : driver->createScreenShot(irr::video::ECF_R8G8B8, irr::video::ERT_FRAME_BUFFER);
-  if (!image) {
-    gvLogErrorId(1, "failed to grab the screen\n");
-    return -1;
-  }
-  bool written = driver->writeImageToFile(image, path);
-  image->drop();
-  if (!written) {
-    gvLogErrorId(1, "failed to save screenshot to file '%s'\n", path);
-    return -1;
-  }
-  return 0;
+  const std::string failure = writeScreenImage(driver, image, path);
+  if (failure.empty()) return 0;
+  gvLogErrorId(1, "%s", failure.c_str());
+  return -1;
+}
+
+std::string gvWriteFrameImage(const gv::engine::ReadFrame& frame, const std::string& path) {
+  return writeScreenImage(engine.driver, gv::engine::createFrameImage(engine.driver, frame), path);
 }

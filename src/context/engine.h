@@ -17,6 +17,10 @@
 using irr::f32;
 using irr::s32;
 
+namespace gv::engine {
+struct ReadFrame;
+}
+
 // Start parameters; -1 means "not set" for every integer.
 struct SGvSetupParams {
   std::string baseDirectory;  // empty: the data-file search keeps its base directory
@@ -168,3 +172,7 @@ void gvSetFrameReader(std::function<void(irr::video::IVideoDriver*)> reader);
 // Writes the frame last shown on screen to the file, in the format its extension names.
 // 0, or -1 with the failure recorded as the last error (value 1).
 int gvScreenShot(const char* path);
+// Writes a frame read back from OpenGL to the file byte for byte as gvScreenShot writes the
+// frame shown. It leaves the log alone, so it may run on a writer thread while the engine
+// runs: an empty text when written, otherwise the failure as gvScreenShot reports it.
+std::string gvWriteFrameImage(const gv::engine::ReadFrame& frame, const std::string& path);

@@ -4,8 +4,10 @@
 // start times with the music handed over, extra scenes, camera shaders and faders switched in
 // their windows on the demo clock, and one rendered frame per step. Main thread only.
 #include "demo/demo.h"
+#include "engine/frame_readback.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 struct SGvDemoPlayState {
@@ -35,17 +37,29 @@ class IGvFrameSink {
   virtual std::string frameName(const std::string& prefix, int n) const;
 };
 
-// The frame sink that writes every frame with the services' screenshot as "%s_%06d.bmp".
+// The frame sink that writes every frame as "%s_%06d.bmp". On OpenGL the frames are read
+// back (a frame or two behind where the GPU is not the CPU) and written on a background
+// thread while the next ones render; off OpenGL each is written at once with the services'
+// screenshot.
 class CGvImageFrameSink final : public IGvFrameSink {
  public:
-  explicit CGvImageFrameSink(IGvDemoPlayServices& services) : services_(services) {}
-  int begin(const SGvDemo&, double) override { return 0; }
+  // `pixelBuffers` Always reads through pixel buffers on any OpenGL driver.
+  explicit CGvImageFrameSink(IGvDemoPlayServices& services,
+                             gv::engine::EPixelBuffers pixelBuffers = gv::engine::EPixelBuffers::WhereTheyHelp);
+  ~CGvImageFrameSink() override;
+  int begin(const SGvDemo&, double) override;
   int writeFrame(int n, std::int32_t timeMs, const std::string& name, bool rendered) override;
   void musicStarted(std::int32_t, std::int32_t) override {}
-  int finish(int, double) override { return 0; }
+  int finish(int, double) override;
 
  private:
+  class Background;
+  int fail();
+
   IGvDemoPlayServices& services_;
+  gv::engine::EPixelBuffers pixelBuffers_;
+  std::unique_ptr<Background> background_;  // while a capture runs
+  bool failed_ = false;
 };
 
 struct SGvDemoCapture {

@@ -58,6 +58,16 @@ class PackState {
   GLint alignment_ = 4;
 };
 
+// Mesa's software rasterisers copy into a pixel buffer at once, as into memory, so the
+// buffer spares no wait and adds a second copy when the frame is taken.
+bool softwareRasteriser() {
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  if (!renderer) return false;
+  for (const char* name : {"llvmpipe", "softpipe", "swrast"})
+    if (std::strstr(renderer, name)) return true;
+  return false;
+}
+
 }  // namespace
 
 struct FrameReadback::Slot {
@@ -66,7 +76,8 @@ struct FrameReadback::Slot {
   ReadFrame frame;
 };
 
-FrameReadback::FrameReadback(int depth) : depth_(depth < 0 ? 0 : depth), slots_(static_cast<std::size_t>(depth_) + 1) {}
+FrameReadback::FrameReadback(int depth, EPixelBuffers use)
+    : depth_(depth < 0 ? 0 : depth), use_(use), slots_(static_cast<std::size_t>(depth_) + 1) {}
 
 FrameReadback::~FrameReadback() { release(); }
 
@@ -98,11 +109,11 @@ bool FrameReadback::queue(irr::video::IVideoDriver* driver) {
   Slot& slot = slots_[next_];
   next_ = (next_ + 1) % slots_.size();
   ++inFlight_;
-  BufferCalls& gl = bufferCalls();
-  if (depth_ == 0 || !buffersAvailable_ || !(buffersAvailable_ = gl.load())) {
+  if (!pixelBuffers()) {
     readAtOnce(slot, width, height);
     return true;
   }
+  BufferCalls& gl = bufferCalls();
   const std::size_t bytes = static_cast<std::size_t>(width) * height * 4;
   if (slot.buffer == 0) gl.gen(1, &slot.buffer);
   gl.bind(GL_PIXEL_PACK_BUFFER, slot.buffer);
@@ -120,6 +131,15 @@ bool FrameReadback::queue(irr::video::IVideoDriver* driver) {
   return true;
 }
 
+bool FrameReadback::pixelBuffers() {
+  if (!decided_) {
+    decided_ = true;
+    buffers_ = depth_ > 0 && bufferCalls().load() && (use_ == EPixelBuffers::Always || !softwareRasteriser());
+    if (!buffers_) depth_ = 0;
+  }
+  return buffers_;
+}
+
 bool FrameReadback::take(ReadFrame& frame, bool drain) {
   if (inFlight_ == 0 || (!drain && inFlight_ <= static_cast<std::size_t>(depth_))) return false;
   const std::size_t oldest = (next_ + slots_.size() - inFlight_) % slots_.size();
@@ -134,14 +154,37 @@ bool FrameReadback::take(ReadFrame& frame, bool drain) {
   BufferCalls& gl = bufferCalls();
   gl.bind(GL_PIXEL_PACK_BUFFER, slot.buffer);
   const void* mapped = gl.map(GL_PIXEL_PACK_BUFFER, GL_READ_ONLY);
-  frame.bgra.resize(slot.bytes);
-  const bool read = mapped != nullptr;
-  if (read) {
+  if (mapped) {
+    frame.bgra.resize(slot.bytes);
     std::memcpy(frame.bgra.data(), mapped, slot.bytes);
     gl.unmap(GL_PIXEL_PACK_BUFFER);
+  } else {
+    frame.bgra.clear();
   }
   gl.bind(GL_PIXEL_PACK_BUFFER, 0);
-  return read;
+  return true;
+}
+
+irr::video::IImage* createFrameImage(irr::video::IVideoDriver* driver, const ReadFrame& frame) {
+  const std::size_t row = static_cast<std::size_t>(frame.width) * 4;
+  if (!driver || frame.width <= 0 || frame.height <= 0 || frame.bgra.size() != row * frame.height) return nullptr;
+  irr::video::IImage* image = driver->createImage(
+      irr::video::ECF_R8G8B8,
+      irr::core::dimension2d<irr::u32>(static_cast<irr::u32>(frame.width), static_cast<irr::u32>(frame.height)));
+  if (!image) return nullptr;
+  // GL rows run bottom to top; images run top to bottom. Irrlicht's R8G8B8 is red first.
+  auto* target = static_cast<std::uint8_t*>(image->lock());
+  for (int y = 0; y < frame.height; ++y) {
+    const std::uint8_t* source = frame.bgra.data() + (frame.height - 1 - y) * row;
+    std::uint8_t* out = target + static_cast<std::size_t>(y) * image->getPitch();
+    for (int x = 0; x < frame.width; ++x, source += 4, out += 3) {
+      out[0] = source[2];
+      out[1] = source[1];
+      out[2] = source[0];
+    }
+  }
+  image->unlock();
+  return image;
 }
 
 }  // namespace gv::engine

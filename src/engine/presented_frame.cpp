@@ -55,38 +55,18 @@ void PresentedFrame::keep(irr::video::IVideoDriver* driver) {
   state.unbindPackBuffer();
   glReadBuffer(GL_BACK);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  pixels_.resize(static_cast<std::size_t>(width) * height * kBytesPerPixel);
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, pixels_.data());
-  width_ = width;
-  height_ = height;
+  frame_.bgra.resize(static_cast<std::size_t>(width) * height * kBytesPerPixel);
+  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame_.bgra.data());
+  frame_.width = width;
+  frame_.height = height;
 }
 
 irr::video::IImage* PresentedFrame::createImage(irr::video::IVideoDriver* driver) const {
-  if (!driver || pixels_.empty()) return nullptr;
-  irr::video::IImage* image = driver->createImage(
-      irr::video::ECF_R8G8B8,
-      irr::core::dimension2d<irr::u32>(static_cast<irr::u32>(width_), static_cast<irr::u32>(height_)));
-  if (!image) return nullptr;
-  // GL rows run bottom to top; images run top to bottom. Irrlicht's R8G8B8 is red first.
-  auto* target = static_cast<std::uint8_t*>(image->lock());
-  const std::size_t row = static_cast<std::size_t>(width_) * kBytesPerPixel;
-  for (int y = 0; y < height_; ++y) {
-    const std::uint8_t* source = pixels_.data() + (height_ - 1 - y) * row;
-    std::uint8_t* out = target + static_cast<std::size_t>(y) * image->getPitch();
-    for (int x = 0; x < width_; ++x, source += kBytesPerPixel, out += 3) {
-      out[0] = source[2];
-      out[1] = source[1];
-      out[2] = source[0];
-    }
-  }
-  image->unlock();
-  return image;
+  return createFrameImage(driver, frame_);
 }
 
 void PresentedFrame::release() {
-  pixels_.clear();
-  pixels_.shrink_to_fit();
-  width_ = height_ = 0;
+  frame_ = ReadFrame();
 }
 
 }  // namespace gv::engine

@@ -4,13 +4,7 @@
 // back buffer is read into memory just before each present, in its own pixel layout: on the
 // software rasteriser that is a plain copy, several times cheaper than copying it into a
 // texture.
-#include <cstdint>
-#include <vector>
-
-namespace irr::video {
-class IVideoDriver;
-class IImage;
-}  // namespace irr::video
+#include "engine/frame_readback.h"
 
 namespace gv::engine {
 
@@ -24,9 +18,7 @@ class PresentedFrame {
   void release();
 
  private:
-  std::vector<std::uint8_t> pixels_;  // BGRA, bottom row first
-  int width_ = 0;
-  int height_ = 0;
+  ReadFrame frame_;
 };
 
 }  // namespace gv::engine
