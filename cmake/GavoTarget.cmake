@@ -79,13 +79,23 @@ function(gavo_pixel_test name)
   gavo_target_defaults(${name})
   find_program(XVFB_RUN xvfb-run)
   if(XVFB_RUN)
-    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -s "-screen 0 1024x768x24 -noreset" $<TARGET_FILE:${name}>)
+    # Each pixel test looks for a free X server number from a start of its own: xvfb-run
+    # picks the first free one without a lock, so two tests starting together from the same
+    # number could pick the same server and one would fail to start.
+    get_property(count GLOBAL PROPERTY GAVO_PIXEL_TESTS)
+    if(NOT count)
+      set(count 0)
+    endif()
+    math(EXPR server "100 + ${count} * 4")
+    math(EXPR count "${count} + 1")
+    set_property(GLOBAL PROPERTY GAVO_PIXEL_TESTS ${count})
+    add_test(NAME ${name} COMMAND ${XVFB_RUN} -a -n ${server} -s "-screen 0 1024x768x24 -noreset"
+             $<TARGET_FILE:${name}>)
   else()
     add_test(NAME ${name} COMMAND ${name})
   endif()
   # Mesa's driver keeps allocations to process end, which the leak checker would report.
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "GAVO_NO_BOXES=1;ASAN_OPTIONS=detect_leaks=0"
-    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]"
-    RESOURCE_LOCK xvfb)
+    SKIP_REGULAR_EXPRESSION "\\[  SKIPPED \\]")
 endfunction()
