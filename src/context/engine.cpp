@@ -281,7 +281,7 @@ int createDevice(const SGvSetupParams& p) {
 
   engine.device = gv::engine::createDevice(gvDeviceParameters(p));
   if (!engine.device) {
-    gvSetStartupError("fails to createDevice");
+    gvSetStartupError("%s", kGvStartupNoWindow);
     engine = SGvEngine();
     return -1;
   }

@@ -135,6 +135,9 @@ void gvSetFrameOverlay(const SGvFrameOverlay& overlay);
 
 // Stops a running engine, then starts one. 0, or -1 after "Setup failed: %s" was reported.
 int gvEngineStart(const SGvSetupParams& params);
+// What gvStartupError() says when the engine's window could not be opened (no display, or
+// one without OpenGL windows); every other failed start names what failed after the window.
+constexpr const char* kGvStartupNoWindow = "fails to createDevice";
 void gvEngineStop();
 bool gvEngineReady();
 SGvEngine& gvEngine();

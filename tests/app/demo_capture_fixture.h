@@ -9,6 +9,7 @@
 #include "entities/entity_tables.h"
 #include "platform/process.h"
 #include "resources/files/files.h"
+#include "support/engine_start.h"
 #include "support/run_command.h"
 #include "support/temp_dir.h"
 
@@ -43,7 +44,7 @@ class DemoCapturePixelTest : public testing::Test {
     p.width = 160;
     p.height = 120;
     p.vsync = 0;
-    if (gvEngineStart(p) != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+    if (gvEngineStart(p) != 0) GV_END_TEST_ON_FAILED_START();
     fs::create_directories(dir.file("demo/music"));
     fs::copy_file(GAVO_SOURCE_DIR "/examples/intro/music/intro.mp3", dir.file("demo/music/intro.mp3"));
     demo = dir.write("demo/test.demo.ini", kMusicDemo);

@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "resources/files/files.h"
 #include "renderer/renderer_lpp.h"
+#include "support/engine_start.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -74,7 +75,7 @@ TEST_F(EnginePixelTest, WithoutTheEngineShadersTheSimpleRendererStandsInAndSaysW
   SGvSetupParams params;
   params.baseDirectory = empty.path() + "/";
   std::string log;
-  if (!startCapturingLog(params, log)) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+  if (!startCapturingLog(params, log)) GV_END_TEST_ON_FAILED_START();
   EXPECT_EQ(occurrences(log, "WARN : gvIrrlicht: the light pre-pass renderer cannot start (CGvRenderLightBuffer: "
                              "failed to load LppLightPass.hlsl: Cannot open file), frames are drawn by the simple "
                              "renderer"),
@@ -104,7 +105,7 @@ class EngineShadersPixelTest : public EnginePixelTest {
 
 TEST_F(EngineShadersPixelTest, WithTheEngineShadersTheLightPrePassDrawsTheFrames) {
   std::string log;
-  if (!startCapturingLog(params, log)) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+  if (!startCapturingLog(params, log)) GV_END_TEST_ON_FAILED_START();
   EXPECT_EQ(log.find("WARN"), std::string::npos) << log;
   EXPECT_EQ(occurrences(log, "is not available in this build"), 0u) << log;  // post-processing included
   EXPECT_NE(dynamic_cast<gv::CGvRendererLpp*>(gvEngine().currentRenderer), nullptr);
@@ -136,7 +137,7 @@ TEST_F(EngineShadersPixelTest, ABrokenOrMissingShaderFileFallsBackNamingIt) {
     gvEngineStop();
     std::filesystem::remove(path);
     std::filesystem::rename(saved, path);
-    if (!started) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+    if (!started) GV_END_TEST_ON_FAILED_START();
     const std::size_t warning = log.find("WARN : gvIrrlicht: the light pre-pass renderer cannot start (");
     ASSERT_NE(warning, std::string::npos) << log;
     const std::string line = log.substr(warning, log.find('\n', warning) - warning);
@@ -157,7 +158,7 @@ TEST_F(EnginePixelTest, WithoutTheLightPrePassNothingIsMissing) {
   const int started = gvEngineStart(p);
   gvLogSetLevel(GVLOG_NONE);
   const std::string log = testing::internal::GetCapturedStdout();
-  if (started != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+  if (started != 0) GV_END_TEST_ON_FAILED_START();
   EXPECT_EQ(log.find("light pre-pass"), std::string::npos) << log;
   EXPECT_NE(dynamic_cast<gv::CGvRendererSimple*>(gvEngine().currentRenderer), nullptr);
 }
@@ -193,7 +194,7 @@ TEST_F(EnginePixelTest, TheStartLoadsTheResourceEffectsFromTheDataFolders) {
     const std::string log = testing::internal::GetCapturedStdout();
     gvEngineStop();
     gv::setBaseDirectory(savedBase);
-    if (!c.broken && started != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+    if (!c.broken && started != 0) GV_END_TEST_ON_FAILED_START();
     EXPECT_EQ(started, c.started) << c.what << "\n" << log;
     EXPECT_EQ(log.find("not found in the data folders"), std::string::npos) << c.what << "\n" << log;
     if (c.broken) {

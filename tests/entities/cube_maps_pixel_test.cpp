@@ -10,6 +10,7 @@
 #include "renderer/cube_map.h"
 #include "../renderer/log_lines.h"
 
+#include "support/engine_start.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ class CubeMapsOnOpenGL : public testing::Test {
     // The unwrap and filter effects, seen from a base directory that takes the shader cache.
     std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", base.file("shaders"));
     p.baseDirectory = base.path() + "/";
-    if (gvEngineStart(p) != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+    if (gvEngineStart(p) != 0) GV_END_TEST_ON_FAILED_START();
     CGvManager* manager = gvManager();
     services = {gvEngine().driver, manager->getTextureManager(), manager->getRenderServices(),
                 manager->getVideoDriverExt()};

@@ -9,6 +9,7 @@
 #include "entities/effects.h"
 #include "entities/entity_tables.h"
 #include "platform/process.h"
+#include "support/engine_start.h"
 
 #include <gtest/gtest.h>
 
@@ -37,7 +38,7 @@ class RenderersPixelTest : public testing::Test {
     p.width = kWidth;
     p.height = kHeight;
     p.vsync = 0;
-    if (gvEngineStart(p) != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+    if (gvEngineStart(p) != 0) GV_END_TEST_ON_FAILED_START();
     desc.reset(gvSceneDescLoad((std::string(kExampleDirectory) + "trails.gscn").c_str()));
     ASSERT_NE(desc, nullptr) << gvSceneDescError();
     for (std::size_t i = 0; i < desc->effects.size(); ++i) {

@@ -15,6 +15,7 @@
 #include "entities/renderers.h"
 #include "platform/process.h"
 #include "scenegraph/node_ext.h"
+#include "support/engine_start.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ class ScenePartsOnOpenGL : public testing::Test {
     std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/shaders", base.file("shaders"));
     std::filesystem::create_directory_symlink(std::string(GAVO_SOURCE_DIR) + "/data/textures", base.file("textures"));
     p.baseDirectory = base.path() + "/";
-    if (gvEngineStart(p) != 0) GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+    if (gvEngineStart(p) != 0) GV_END_TEST_ON_FAILED_START();
     // The trails example with everything it names, in a folder the test may change.
     for (const auto& entry : std::filesystem::directory_iterator(std::string(GAVO_SOURCE_DIR) + "/examples/scenes"))
       std::filesystem::copy(entry.path(), scenes.file(entry.path().filename().string()),

@@ -7,6 +7,7 @@
 #include "core/log.h"
 #include "platform/process.h"
 #include "resources/files/files.h"
+#include "support/engine_start.h"
 #include "support/temp_dir.h"
 
 #include <gtest/gtest.h>
@@ -67,8 +68,7 @@ class ScriptPixelTest : public testing::Test {
     gvLogReset();
     if (!gv::platform::hasDisplay()) GTEST_SKIP() << "no X display: run under xvfb-run (./test does)";
     gvLogSetLevel(GVLOG_NONE);
-    if (gvEngineStart(SGvSetupParams{}) != 0)
-      GTEST_SKIP() << "the display offers no OpenGL window: " << gvStartupError();
+    if (gvEngineStart(SGvSetupParams{}) != 0) GV_END_TEST_ON_FAILED_START();
     gvEngineStop();
     char buffer[4096];
     ASSERT_NE(getcwd(buffer, sizeof buffer), nullptr);
