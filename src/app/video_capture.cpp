@@ -1,9 +1,8 @@
 #include "app/video_capture.h"
 
 #include "context/engine.h"
-#include "core/frame_writer.h"
 #include "core/log.h"
-#include "engine/frame_readback.h"
+#include "demo/background_frames.h"
 #include "platform/audio/mp3_decoder.h"
 #include "platform/audio/music_player.h"
 #include "platform/child_process.h"
@@ -62,8 +61,7 @@ class VideoFrameSink final : public IGvFrameSink {
     log_ = (fs::temp_directory_path() / ("gavo-capture-" + std::to_string(getpid()) + ".log")).string();
   }
   ~VideoFrameSink() override {
-    gvSetFrameReader(nullptr);
-    writer_.reset();  // the frames still queued reach the encoder before it goes
+    background_.reset();  // the frames still queued reach the encoder before it goes
     removeTemporaries();
   }
 
@@ -75,23 +73,27 @@ class VideoFrameSink final : public IGvFrameSink {
       gvLogError("Cannot write the video '%s': the folder '%s' does not exist", path_.c_str(), folder.string().c_str());
       return -1;
     }
-    writer_ = std::make_unique<gv::FrameWriter>();
-    gvSetFrameReader([this](irr::video::IVideoDriver* driver) { queued_ = readback_.queue(driver); });
+    // The writer feeds the encoder while the next frame renders.
+    background_ = std::make_unique<CGvBackgroundFrames>(
+        gv::engine::EPixelBuffers::WhereTheyHelp,
+        [this](const CGvBackgroundFrames::Frame& frame, const std::string&) -> gv::FrameWriter::Job {
+          return [this, frame] { return send(*frame); };
+        });
     return 0;
   }
 
-  int writeFrame(int, std::int32_t, const std::string&, bool rendered) override {
+  int writeFrame(int, std::int32_t, const std::string& name, bool rendered) override {
+    if (failed_) return -1;
     if (!rendered) {
       // Nothing new was drawn: the frames in flight go first, then the last one again.
-      if (!handDue(true)) return -1;
-      return !last_ || hand(last_) ? 0 : -1;
+      if (!background_->handDue(true)) return fail();
+      return !background_->hasLast() || background_->repeatLast(name) ? 0 : fail();
     }
-    if (!queued_) {
+    if (!background_->readBack(name)) {
       gvLogError("Video capture needs frames read back from the OpenGL driver; none was read");
       return -1;
     }
-    queued_ = false;
-    return handDue(false) ? 0 : -1;
+    return background_->handDue(false) ? 0 : fail();
   }
 
   std::string frameName(const std::string&, int n) const override { return path_ + " frame " + std::to_string(n); }
@@ -103,11 +105,9 @@ class VideoFrameSink final : public IGvFrameSink {
   }
 
   int finish(int frames, double rate) override {
-    bool ok = handDue(true);
-    if (ok && !writer_->finish()) ok = tellFailure();
-    gvSetFrameReader(nullptr);
-    readback_.release();
-    writer_.reset();  // from here on the encoder is this thread's
+    const bool ok = !failed_ && background_->finish();
+    if (!ok) fail();
+    background_.reset();  // from here on the encoder is this thread's
     if (!encoder_) {
       if (frames > 0 && !failed_) gvLogError("Video capture: no frame reached the encoder");
       return frames > 0 || failed_ ? -1 : 0;
@@ -125,36 +125,17 @@ class VideoFrameSink final : public IGvFrameSink {
   }
 
  private:
-  using Frame = std::shared_ptr<const gv::engine::ReadFrame>;
-
-  // Hands the frames due (with `drain` every frame in flight) to the writer, oldest first.
-  // A frame that could not be read back is left out. False once the encoder failed.
-  bool handDue(bool drain) {
-    if (failed_) return false;
-    for (;;) {
-      auto frame = std::make_shared<gv::engine::ReadFrame>();
-      if (!readback_.take(*frame, drain)) return true;
-      if (frame->bgra.empty()) continue;
-      last_ = std::move(frame);
-      if (!hand(last_)) return false;
-    }
-  }
-
-  // The writer feeds the encoder while the next frame renders; the first failure it meets is
-  // told here, once. False once the encoder failed.
-  bool hand(const Frame& frame) {
-    return writer_->hand([this, frame] { return send(*frame); }) || tellFailure();
-  }
-
-  bool tellFailure() {
+  // The writer's failure, told once: the capture ends with it.
+  int fail() {
+    if (!failed_) gvLogError("%s", background_->failure().c_str());
     failed_ = true;
-    gvLogError("%s", writer_->failure().c_str());
-    return false;
+    return -1;
   }
 
   // On the writer thread: starts the encoder with the first frame and pipes each frame to it.
   // An empty text, or why the encoder has stopped.
   std::string send(const gv::engine::ReadFrame& frame) {
+    if (frame.bgra.empty()) return {};  // not read back: left out
     if (!encoder_) {
       std::string failure = startEncoder(frame.width, frame.height);
       if (!encoder_) return failure;
@@ -224,14 +205,11 @@ class VideoFrameSink final : public IGvFrameSink {
   std::string log_;
   const SGvDemo* demo_ = nullptr;
   double rate_ = 30.0;
-  gv::engine::FrameReadback readback_;
-  Frame last_;  // the last frame handed to the writer
-  bool queued_ = false;
   bool failed_ = false;  // the writer failed and said why
   std::vector<SGvHeardMusic> music_;
   // While the writer runs, only its thread touches the encoder.
   std::unique_ptr<gv::platform::ChildProcess> encoder_;
-  std::unique_ptr<gv::FrameWriter> writer_;
+  std::unique_ptr<CGvBackgroundFrames> background_;  // while a capture runs
 };
 
 std::size_t sampleAt(std::int32_t ms) {

@@ -2,13 +2,11 @@
 #include "demo/demo_player.h"
 
 #include "context/engine.h"
-#include "core/frame_writer.h"
 #include "core/log.h"
-#include "engine/frame_readback.h"
+#include "demo/background_frames.h"
 
 #include <chrono>
 #include <cstdio>
-#include <deque>
 #include <unistd.h>
 
 namespace {
@@ -57,66 +55,6 @@ std::string gvCaptureFileName(const std::string& prefix, int n) {
 
 std::string IGvFrameSink::frameName(const std::string& prefix, int n) const { return gvCaptureFileName(prefix, n); }
 
-// The frames of an image capture on OpenGL: read back (through pixel buffers where they
-// help) and written as image files on the writer thread, each under the name of the step
-// that rendered it.
-class CGvImageFrameSink::Background {
- public:
-  using Frame = std::shared_ptr<const gv::engine::ReadFrame>;
-
-  explicit Background(gv::engine::EPixelBuffers pixelBuffers) : readback_(gv::engine::kFramesInFlight, pixelBuffers) {
-    // A step presents one frame; should it present more, the first keeps the step's name.
-    gvSetFrameReader([this](irr::video::IVideoDriver* driver) {
-      if (!queued_) queued_ = readback_.queue(driver);
-    });
-  }
-  ~Background() { gvSetFrameReader(nullptr); }
-
-  // True when the step just rendered was read back; it is then named `name`.
-  bool readBack(const std::string& name) {
-    if (!queued_) return false;
-    queued_ = false;
-    names_.push_back(name);
-    return true;
-  }
-  // Hands the frames due (with `drain` every frame in flight) to the writer, oldest first.
-  // False once a write has failed.
-  bool handDue(bool drain) {
-    for (;;) {
-      auto frame = std::make_shared<gv::engine::ReadFrame>();
-      if (!readback_.take(*frame, drain)) return true;
-      last_ = std::move(frame);
-      std::string name = std::move(names_.front());
-      names_.pop_front();
-      if (!hand(last_, std::move(name))) return false;
-    }
-  }
-  bool hasLast() const { return last_ != nullptr; }
-  // Writes the last frame read back once more, as `name`. False once a write has failed.
-  bool repeatLast(const std::string& name) { return hand(last_, name); }
-  // Writes every frame in flight and waits for the writer, then frees the pixel buffers
-  // while the GL context exists. False when a write failed.
-  bool finish() {
-    handDue(true);
-    const bool written = writer_.finish();
-    gvSetFrameReader(nullptr);
-    readback_.release();
-    return written;
-  }
-  std::string failure() const { return writer_.failure(); }
-
- private:
-  bool hand(Frame frame, std::string name) {
-    return writer_.hand([frame = std::move(frame), name = std::move(name)] { return gvWriteFrameImage(*frame, name); });
-  }
-
-  gv::engine::FrameReadback readback_;
-  std::deque<std::string> names_;  // of the frames in flight, oldest first
-  Frame last_;
-  bool queued_ = false;
-  gv::FrameWriter writer_;  // last: its thread stops before the rest goes
-};
-
 CGvImageFrameSink::CGvImageFrameSink(IGvDemoPlayServices& services, gv::engine::EPixelBuffers pixelBuffers)
     : services_(services), pixelBuffers_(pixelBuffers) {}
 
@@ -124,7 +62,10 @@ CGvImageFrameSink::~CGvImageFrameSink() = default;
 
 int CGvImageFrameSink::begin(const SGvDemo&, double) {
   background_.reset();  // a capture left unfinished lets go of the frame reader first
-  background_ = std::make_unique<Background>(pixelBuffers_);
+  background_ = std::make_unique<CGvBackgroundFrames>(
+      pixelBuffers_, [](const CGvBackgroundFrames::Frame& frame, const std::string& name) -> gv::FrameWriter::Job {
+        return [frame, name] { return gvWriteFrameImage(*frame, name); };
+      });
   failed_ = false;
   return 0;
 }

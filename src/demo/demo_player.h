@@ -10,6 +10,8 @@
 #include <memory>
 #include <string>
 
+class CGvBackgroundFrames;
+
 struct SGvDemoPlayState {
   std::int32_t start = 0;           // origin of the demo clock; a clock-reset part moves it
   std::int32_t musicPartTime = 0;   // demo time at which the music now playing started
@@ -53,12 +55,11 @@ class CGvImageFrameSink final : public IGvFrameSink {
   int finish(int, double) override;
 
  private:
-  class Background;
   int fail();
 
   IGvDemoPlayServices& services_;
   gv::engine::EPixelBuffers pixelBuffers_;
-  std::unique_ptr<Background> background_;  // while a capture runs
+  std::unique_ptr<CGvBackgroundFrames> background_;  // while a capture runs
   bool failed_ = false;
 };
 

@@ -41,9 +41,8 @@ class FrameReadback {
   // queue. False, with nothing queued, when no frame is shown or all buffers are in flight.
   bool queue(irr::video::IVideoDriver* driver);
   // The oldest frame queued once more than `depth` are in flight (any frame read at once),
-  // or with `drain` any
-  // frame still in flight. False when there is none to hand out. A frame whose buffer could
-  // not be mapped comes out with no pixels, so that frames keep their places.
+  // or with `drain` any frame still in flight. False when there is none to hand out. A frame
+  // whose buffer could not be mapped comes out with no pixels, so that frames keep their places.
   bool take(ReadFrame& frame, bool drain = false);
   // Frees the pixel buffers (and drops the frames in flight) while the GL context still
   // exists; the destructor does the same for a reader not released.
