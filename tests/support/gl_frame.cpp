@@ -42,8 +42,13 @@ void drawViewQuad(irr::video::IVideoDriver* driver, const irr::video::SMaterial&
 irr::video::IImage* drawQuadFrame(irr::video::IVideoDriver* driver,
                                   const irr::video::SMaterial& material,
                                   irr::video::SColor background, irr::video::SColor vertexColour) {
+  return presentFrame(driver, background, [&] { drawViewQuad(driver, material, vertexColour); });
+}
+
+irr::video::IImage* presentFrame(irr::video::IVideoDriver* driver, irr::video::SColor background,
+                                 const std::function<void()>& draw) {
   driver->beginScene(true, true, background);
-  drawViewQuad(driver, material, vertexColour);
+  draw();
   engine::PresentedFrame frame;
   frame.keep(driver);
   driver->endScene();

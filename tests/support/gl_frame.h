@@ -3,6 +3,7 @@
 // they were shown.
 #include <irrlicht.h>
 
+#include <functional>
 #include <string>
 
 namespace gv::test {
@@ -18,6 +19,11 @@ bool openGLAvailable(std::string& whyNot);
 // corners in `vertexColour`) with `material`, without starting or ending a frame.
 void drawViewQuad(irr::video::IVideoDriver* driver, const irr::video::SMaterial& material,
                   irr::video::SColor vertexColour = irr::video::SColor(255, 255, 255, 255));
+
+// One whole frame: cleared to `background`, `draw` called; the shown pixels (the caller drops
+// them), or null.
+irr::video::IImage* presentFrame(irr::video::IVideoDriver* driver, irr::video::SColor background,
+                                 const std::function<void()>& draw);
 
 // One whole frame: cleared to `background`, the quad drawn; the shown pixels (the caller drops
 // them), or null.

@@ -1,7 +1,7 @@
 #include "support/render_stack.h"
 
 #include "effects/binds/effect_bind.h"
-#include "engine/presented_frame.h"
+#include "support/gl_frame.h"
 
 namespace gv::test {
 
@@ -26,14 +26,7 @@ bool RenderStack::build(irr::IrrlichtDevice* openedDevice,
 }
 
 irr::video::IImage* RenderStack::presentFrame(irr::video::SColor background, const std::function<void()>& draw) {
-  driver->beginScene(true, true, background);
-  draw();
-  engine::PresentedFrame presented;
-  presented.keep(driver);
-  driver->endScene();
-  irr::video::IImage* shot = presented.createImage(driver);
-  presented.release();
-  return shot;
+  return gv::test::presentFrame(driver, background, draw);
 }
 
 RenderStack::~RenderStack() {
