@@ -91,12 +91,20 @@ void FrameReadback::release() {
   inFlight_ = 0;
 }
 
-void FrameReadback::readAtOnce(Slot& slot, int width, int height) {
-  slot.frame.bgra.resize(static_cast<std::size_t>(width) * height * 4);
-  slot.frame.width = width;
-  slot.frame.height = height;
-  PackState pack;
-  glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, slot.frame.bgra.data());
+void readBackBuffer(ReadFrame& frame, int width, int height) {
+  frame.bgra.resize(static_cast<std::size_t>(width) * height * 4);
+  frame.width = width;
+  frame.height = height;
+  // Nothing of Irrlicht binds a pixel buffer, but a read into memory must not land in one.
+  GLint packBuffer = 0;
+  glGetIntegerv(GL_PIXEL_PACK_BUFFER_BINDING, &packBuffer);
+  const bool unbind = packBuffer != 0 && bufferCalls().load();
+  if (unbind) bufferCalls().bind(GL_PIXEL_PACK_BUFFER, 0);
+  {
+    PackState pack;
+    glReadPixels(0, 0, width, height, GL_BGRA, GL_UNSIGNED_BYTE, frame.bgra.data());
+  }
+  if (unbind) bufferCalls().bind(GL_PIXEL_PACK_BUFFER, static_cast<GLuint>(packBuffer));
 }
 
 bool FrameReadback::queue(irr::video::IVideoDriver* driver) {
@@ -110,7 +118,7 @@ bool FrameReadback::queue(irr::video::IVideoDriver* driver) {
   next_ = (next_ + 1) % slots_.size();
   ++inFlight_;
   if (!pixelBuffers()) {
-    readAtOnce(slot, width, height);
+    readBackBuffer(slot.frame, width, height);
     return true;
   }
   BufferCalls& gl = bufferCalls();

@@ -50,7 +50,6 @@ class FrameReadback {
 
  private:
   struct Slot;
-  static void readAtOnce(Slot& slot, int width, int height);
   bool pixelBuffers();
 
   int depth_;  // 0 once the frames are read at once
@@ -61,6 +60,10 @@ class FrameReadback {
   bool decided_ = false;      // whether pixel buffers are used, asked of the first frame's context
   bool buffers_ = false;
 };
+
+// Reads the back buffer (width x height) into `frame` at once; the GL state it changes is put
+// back. Needs the GL context current.
+void readBackBuffer(ReadFrame& frame, int width, int height);
 
 // The frame as the R8G8B8 image, top row first, that screenshots are written from (the
 // caller drops it); nullptr when the frame has no pixels. Needs no GL context: it may run on
